@@ -1,0 +1,49 @@
+// ActionManager: steps every running action once per frame, in the order the
+// actions were started. Actions of a node that is not running (or is paused)
+// wait; they step once the node enters the running scene.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace engine {
+
+class Action;
+class Node;
+
+class ActionManager {
+public:
+    ActionManager() = default;
+    ActionManager(const ActionManager&) = delete;
+    ActionManager& operator=(const ActionManager&) = delete;
+    ~ActionManager();
+
+    // Retains the action and starts it on target.
+    void addAction(Action* action, Node* target);
+    void removeAction(Action* action);
+    void removeAllActionsFromTarget(Node* target);
+    void removeActionByTag(int tag, Node* target);
+    void removeAllActionsByTag(int tag, Node* target);
+    Action* getActionByTag(int tag, const Node* target) const;
+    std::size_t getNumberOfRunningActionsInTarget(const Node* target) const;
+    std::size_t getNumberOfRunningActions() const;
+
+    // One action step; dtSec is the frame's elapsed time in seconds.
+    void update(float dtSec);
+    // Drops every action (director shutdown).
+    void removeAllActions();
+
+private:
+    void markRemoved(Action* action);
+    void compact();
+
+    std::vector<Action*> actions_;
+    // Removed actions wait here until no step is using them; storage is reused.
+    std::vector<Action*> removed_;
+    std::vector<Action*> releasing_;
+    bool stepping_ = false;
+    bool compacting_ = false;
+    bool hasRemoved_ = false;
+};
+
+}  // namespace engine

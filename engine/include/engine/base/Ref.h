@@ -1,0 +1,36 @@
+// Ref: the intrusive reference count every engine object carries.
+//
+// create() functions return objects with a count of 1 that are already in the
+// frame's autorelease pool, so an object nobody retains is deleted when the
+// pool drains at the end of the frame. Parents and Vector retain what they hold.
+#pragma once
+
+#include <cstdint>
+
+namespace engine {
+
+class Ref {
+public:
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+    virtual ~Ref();
+
+    void retain();
+    // Deletes the object when the count reaches zero.
+    void release();
+    // Hands one reference to the current autorelease pool; returns this for chaining.
+    Ref* autorelease();
+
+    unsigned getReferenceCount() const { return referenceCount_; }
+
+    // Number of Ref objects alive in the process; tests use it to prove lifetimes.
+    static std::int64_t liveCount();
+
+protected:
+    Ref();
+
+private:
+    unsigned referenceCount_ = 1;
+};
+
+}  // namespace engine

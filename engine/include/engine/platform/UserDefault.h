@@ -1,0 +1,81 @@
+// UserDefault: the persistent key-value settings store (bool, int, float,
+// double and text slots) in SQLite. Every write is committed before it returns,
+// so a crash loses nothing that was written. Main thread only.
+//
+// Reading a key under another type than it was written with: the numeric slots
+// (bool, int, float, double) convert into each other the way C++ does (non-zero
+// is true, a true bool is 1, a double read as int is truncated toward zero and
+// kept inside the int range); text and numbers do not mix, such a read gives
+// the default and a log line.
+#pragma once
+
+#include <memory>
+#include <string>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace engine {
+
+class UserDefault {
+public:
+    static constexpr const char* kFileName = "settings.sqlite";
+
+    // Opens <writable path>/settings.sqlite on first use.
+    static UserDefault& getInstance();
+    // Closes the store; the next getInstance() opens it again (tests, shutdown).
+    static void destroyInstance();
+
+    // Opens (or creates) a store at filePath. A corrupt store is moved aside and a
+    // fresh one started; if no file can be used, the store lives in memory. Both
+    // cases log one line.
+    explicit UserDefault(std::string filePath);
+    ~UserDefault();
+    UserDefault(const UserDefault&) = delete;
+    UserDefault& operator=(const UserDefault&) = delete;
+
+    bool getBoolForKey(const std::string& key, bool defaultValue = false);
+    int getIntegerForKey(const std::string& key, int defaultValue = 0);
+    float getFloatForKey(const std::string& key, float defaultValue = 0.0f);
+    double getDoubleForKey(const std::string& key, double defaultValue = 0.0);
+    std::string getStringForKey(const std::string& key, const std::string& defaultValue = "");
+
+    void setBoolForKey(const std::string& key, bool value);
+    void setIntegerForKey(const std::string& key, int value);
+    void setFloatForKey(const std::string& key, float value);
+    void setDoubleForKey(const std::string& key, double value);
+    void setStringForKey(const std::string& key, const std::string& value);
+
+    // Nothing to do: every write is already committed. Kept for callers that ask.
+    void flush() {}
+
+    const std::string& getFilePath() const { return filePath_; }
+    // False when the store fell back to memory and nothing will survive the process.
+    bool isPersistent() const { return persistent_; }
+
+private:
+    enum class Slot { Bool = 1, Int = 2, Float = 3, Double = 4, Text = 5 };
+    struct Stored;
+
+    void open();
+    // Opens filePath_ (or memory) and checks it; on failure returns why and leaves db_ null.
+    bool tryOpen(const std::string& path, std::string& why, bool& corrupt);
+    void closeDb();
+    std::string moveAside();
+
+    bool read(const std::string& key, Stored& out);
+    void logTypeMismatch(const std::string& key, const char* wanted) const;
+    // Binds the key and slot, lets bindValue bind parameter 3, runs the upsert.
+    template <typename BindValue>
+    void write(const std::string& key, Slot slot, BindValue bindValue);
+
+    static std::unique_ptr<UserDefault> instance_;
+
+    std::string filePath_;
+    bool persistent_ = false;
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* selectStmt_ = nullptr;
+    sqlite3_stmt* upsertStmt_ = nullptr;
+};
+
+}  // namespace engine

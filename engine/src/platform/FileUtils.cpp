@@ -1,0 +1,181 @@
+#include <engine/platform/FileUtils.h>
+
+#include <engine/base/Log.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+std::unique_ptr<FileUtils> FileUtils::instance_;
+
+namespace {
+
+std::string withTrailingSlash(std::string path) {
+    if (!path.empty() && path.back() != '/') path.push_back('/');
+    return path;
+}
+
+bool isAbsolute(const std::string& path) { return !path.empty() && path.front() == '/'; }
+
+bool isRegularFile(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+std::string absoluteDir(const std::string& dir) {
+    if (dir.empty() || isAbsolute(dir)) return withTrailingSlash(dir);
+    std::error_code ec;
+    const fs::path abs = fs::absolute(dir, ec);
+    return withTrailingSlash(ec ? dir : abs.lexically_normal().string());
+}
+
+}  // namespace
+
+FileUtils& FileUtils::getInstance() {
+    if (!instance_) instance_.reset(new FileUtils());
+    return *instance_;
+}
+
+void FileUtils::destroyInstance() { instance_.reset(); }
+
+// --- Reading assets -----------------------------------------------------------------------
+
+void FileUtils::setResourceRoot(const std::string& dir) { resourceRoot_ = absoluteDir(dir); }
+
+void FileUtils::addSearchPath(const std::string& path, bool front) {
+    const std::string entry = withTrailingSlash(path);
+    if (std::find(searchPaths_.begin(), searchPaths_.end(), entry) != searchPaths_.end()) return;
+    if (front) {
+        searchPaths_.insert(searchPaths_.begin(), entry);
+    } else {
+        searchPaths_.push_back(entry);
+    }
+}
+
+void FileUtils::setSearchPaths(const std::vector<std::string>& paths) {
+    searchPaths_.clear();
+    for (const std::string& p : paths) addSearchPath(p);
+}
+
+std::string FileUtils::resolveSearchPath(const std::string& searchPath) const {
+    // Resolved at lookup time, so setting the root after the paths still works.
+    return isAbsolute(searchPath) ? searchPath : resourceRoot_ + searchPath;
+}
+
+std::string FileUtils::fullPathForFilename(const std::string& name) const {
+    if (name.empty()) return {};
+    if (isAbsolute(name)) return name;
+    for (const std::string& searchPath : searchPaths_) {
+        std::string candidate = resolveSearchPath(searchPath) + name;
+        if (isRegularFile(candidate)) return candidate;
+    }
+    std::string candidate = resourceRoot_ + name;
+    if (isRegularFile(candidate)) return candidate;
+    return {};
+}
+
+bool FileUtils::isFileExist(const std::string& name) const {
+    const std::string path = fullPathForFilename(name);
+    return !path.empty() && isRegularFile(path);
+}
+
+bool FileUtils::readFile(const std::string& name, std::string& out) const {
+    out.clear();
+    const std::string path = fullPathForFilename(name);
+    if (path.empty() || !isRegularFile(path)) {
+        log("FileUtils: file not found: '%s'", name.c_str());
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        log("FileUtils: cannot read '%s': %s", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        log("FileUtils: read error in '%s'", path.c_str());
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+std::string FileUtils::getStringFromFile(const std::string& name) const {
+    std::string text;
+    readFile(name, text);
+    return text;
+}
+
+std::vector<std::uint8_t> FileUtils::getDataFromFile(const std::string& name) const {
+    std::string bytes;
+    if (!readFile(name, bytes)) return {};
+    return {bytes.begin(), bytes.end()};
+}
+
+// --- Writing ------------------------------------------------------------------------------
+
+void FileUtils::setWritablePath(const std::string& dir) { writablePathOverride_ = absoluteDir(dir); }
+
+std::string FileUtils::getWritablePath() const {
+    std::string path = writablePathOverride_;
+    if (path.empty()) {
+        // The XDG rules say a relative XDG_DATA_HOME is to be ignored.
+        const char* xdg = std::getenv("XDG_DATA_HOME");
+        const char* home = std::getenv("HOME");
+        if (xdg && isAbsolute(xdg)) {
+            path = withTrailingSlash(xdg) + appId_ + "/";
+        } else if (home && isAbsolute(home)) {
+            path = withTrailingSlash(home) + ".local/share/" + appId_ + "/";
+        } else {
+            path = absoluteDir(".local/share/" + appId_);
+        }
+    }
+    std::error_code ec;
+    if (!fs::is_directory(path, ec)) {
+        fs::create_directories(path, ec);
+        if (ec) log("FileUtils: cannot create writable path '%s': %s", path.c_str(),
+                    ec.message().c_str());
+    }
+    return path;
+}
+
+bool FileUtils::writeBytes(const char* data, std::size_t size, const std::string& fullPath) const {
+    const std::string tmpPath = fullPath + ".tmp-" + std::to_string(::getpid());
+    std::FILE* f = std::fopen(tmpPath.c_str(), "wb");
+    if (!f) {
+        log("FileUtils: cannot write '%s': %s", fullPath.c_str(), std::strerror(errno));
+        return false;
+    }
+    bool ok = std::fwrite(data, 1, size, f) == size;
+    ok = std::fflush(f) == 0 && ok;
+    ok = ::fsync(::fileno(f)) == 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
+    if (ok) ok = std::rename(tmpPath.c_str(), fullPath.c_str()) == 0;
+    if (!ok) {
+        log("FileUtils: writing '%s' failed: %s", fullPath.c_str(), std::strerror(errno));
+        std::remove(tmpPath.c_str());
+    }
+    return ok;
+}
+
+bool FileUtils::writeStringToFile(const std::string& data, const std::string& fullPath) const {
+    return writeBytes(data.data(), data.size(), fullPath);
+}
+
+bool FileUtils::writeDataToFile(const std::vector<std::uint8_t>& data,
+                                const std::string& fullPath) const {
+    return writeBytes(reinterpret_cast<const char*>(data.data()), data.size(), fullPath);
+}
+
+}  // namespace engine

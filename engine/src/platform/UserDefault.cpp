@@ -1,0 +1,355 @@
+#include <engine/platform/UserDefault.h>
+
+#include <engine/base/Log.h>
+#include <engine/platform/FileUtils.h>
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <limits>
+#include <vector>
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+std::unique_ptr<UserDefault> UserDefault::instance_;
+
+struct UserDefault::Stored {
+    Slot slot = Slot::Int;
+    bool isNull = false;
+    sqlite3_int64 integer = 0;
+    double real = 0.0;
+    std::string text;
+};
+
+namespace {
+
+// The -wal and -shm files belong to the database: a stale WAL next to a fresh
+// file would be replayed into it, so they move (and are named) together.
+constexpr const char* kCompanionSuffixes[] = {"-wal", "-shm", "-journal"};
+
+constexpr const char* kCreateSchema =
+    "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, slot INTEGER NOT NULL, value);"
+    "PRAGMA user_version = 1;";
+
+bool exists(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+bool isCorruptCode(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+int clampToInt(double v) {
+    if (std::isnan(v)) return 0;
+    if (v >= static_cast<double>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (v <= static_cast<double>(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(v);
+}
+
+int clampToInt(sqlite3_int64 v) {
+    if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+    if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+    return static_cast<int>(v);
+}
+
+}  // namespace
+
+UserDefault& UserDefault::getInstance() {
+    if (!instance_) {
+        instance_ = std::make_unique<UserDefault>(FileUtils::getInstance().getWritablePath() +
+                                                  kFileName);
+    }
+    return *instance_;
+}
+
+void UserDefault::destroyInstance() { instance_.reset(); }
+
+UserDefault::UserDefault(std::string filePath) : filePath_(std::move(filePath)) { open(); }
+
+UserDefault::~UserDefault() { closeDb(); }
+
+// --- Opening and recovery -----------------------------------------------------------------
+
+void UserDefault::open() {
+    std::string why;
+    bool corrupt = false;
+    if (tryOpen(filePath_, why, corrupt)) {
+        persistent_ = true;
+        return;
+    }
+    if (corrupt) {
+        const std::string aside = moveAside();
+        if (!aside.empty()) {
+            log("UserDefault: settings store '%s' was unusable (%s); moved it to '%s' and "
+                "started a fresh store",
+                filePath_.c_str(), why.c_str(), aside.c_str());
+            if (tryOpen(filePath_, why, corrupt)) {
+                persistent_ = true;
+                return;
+            }
+        } else {
+            why += "; it could not be moved aside";
+        }
+    }
+    log("UserDefault: cannot open settings store '%s' (%s); settings are kept in memory and "
+        "will not be saved",
+        filePath_.c_str(), why.c_str());
+    if (!tryOpen(":memory:", why, corrupt)) {
+        log("UserDefault: even an in-memory store failed (%s); every read gives its default",
+            why.c_str());
+    }
+}
+
+bool UserDefault::tryOpen(const std::string& path, std::string& why, bool& corrupt) {
+    corrupt = false;
+    const bool inMemory = path == ":memory:";
+    int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                             nullptr);
+    auto fail = [&](const std::string& reason, bool isCorrupt) {
+        why = reason;
+        corrupt = isCorrupt;
+        closeDb();
+        return false;
+    };
+    if (rc != SQLITE_OK) {
+        return fail(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc), isCorruptCode(rc));
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    // A second copy of the game may hold a lock for a moment.
+    sqlite3_busy_timeout(db_, 2000);
+
+    // Runs one statement and hands back the first column of its first row.
+    auto pragma = [&](const char* sql, std::string& result) {
+        sqlite3_stmt* stmt = nullptr;
+        int code = sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr);
+        if (code == SQLITE_OK) {
+            code = sqlite3_step(stmt);
+            if (code == SQLITE_ROW) {
+                const unsigned char* text = sqlite3_column_text(stmt, 0);
+                result = text ? reinterpret_cast<const char*>(text) : "";
+                code = SQLITE_OK;
+            } else if (code == SQLITE_DONE) {
+                result.clear();
+                code = SQLITE_OK;
+            }
+        }
+        sqlite3_finalize(stmt);
+        return code;
+    };
+
+    std::string result;
+    // The first statement that reads the file is where "not a database" shows up.
+    rc = pragma("PRAGMA journal_mode=WAL", result);
+    if (rc != SQLITE_OK) return fail(sqlite3_errmsg(db_), isCorruptCode(rc));
+    if (!inMemory && result != "wal") {
+        log("UserDefault: '%s' could not use WAL (journal mode is '%s'); writes stay durable",
+            path.c_str(), result.c_str());
+    }
+    rc = pragma("PRAGMA synchronous=FULL", result);
+    if (rc != SQLITE_OK) return fail(sqlite3_errmsg(db_), isCorruptCode(rc));
+
+    rc = pragma("PRAGMA quick_check", result);
+    if (rc != SQLITE_OK) return fail(sqlite3_errmsg(db_), isCorruptCode(rc));
+    if (result != "ok") return fail("integrity check failed: " + result, true);
+
+    // Schema: either an empty database (a new store) or exactly our settings table.
+    std::vector<std::string> columns;
+    {
+        sqlite3_stmt* stmt = nullptr;
+        rc = sqlite3_prepare_v2(db_, "SELECT name FROM pragma_table_info('settings') ORDER BY cid",
+                                -1, &stmt, nullptr);
+        while (rc == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
+            columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        }
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_OK) return fail(sqlite3_errmsg(db_), isCorruptCode(rc));
+    }
+    if (columns.empty()) {
+        rc = pragma("SELECT count(*) FROM sqlite_schema", result);
+        if (rc != SQLITE_OK) return fail(sqlite3_errmsg(db_), isCorruptCode(rc));
+        if (result != "0") return fail("it holds other tables but no settings table", true);
+        char* err = nullptr;
+        rc = sqlite3_exec(db_, kCreateSchema, nullptr, nullptr, &err);
+        if (rc != SQLITE_OK) {
+            std::string message = err ? err : sqlite3_errstr(rc);
+            sqlite3_free(err);
+            return fail(message, isCorruptCode(rc));
+        }
+    } else if (columns != std::vector<std::string>{"key", "slot", "value"}) {
+        return fail("its settings table has an unexpected layout", true);
+    }
+
+    rc = sqlite3_prepare_v3(db_, "SELECT slot, value FROM settings WHERE key = ?1",
+                            -1, SQLITE_PREPARE_PERSISTENT, &selectStmt_, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_prepare_v3(db_,
+                                "INSERT INTO settings(key, slot, value) VALUES(?1, ?2, ?3) "
+                                "ON CONFLICT(key) DO UPDATE SET slot = excluded.slot, "
+                                "value = excluded.value",
+                                -1, SQLITE_PREPARE_PERSISTENT, &upsertStmt_, nullptr);
+    }
+    if (rc != SQLITE_OK) return fail(sqlite3_errmsg(db_), isCorruptCode(rc));
+    return true;
+}
+
+void UserDefault::closeDb() {
+    sqlite3_finalize(selectStmt_);
+    sqlite3_finalize(upsertStmt_);
+    selectStmt_ = nullptr;
+    upsertStmt_ = nullptr;
+    if (db_) sqlite3_close_v2(db_);
+    db_ = nullptr;
+}
+
+std::string UserDefault::moveAside() {
+    std::string aside = filePath_ + ".corrupt-" + std::to_string(std::time(nullptr));
+    // Two recoveries within a second must not overwrite the first copy.
+    for (int n = 1; exists(aside); ++n) {
+        aside = filePath_ + ".corrupt-" + std::to_string(std::time(nullptr)) + "-" +
+                std::to_string(n);
+    }
+    if (std::rename(filePath_.c_str(), aside.c_str()) != 0) return {};
+    for (const char* suffix : kCompanionSuffixes) {
+        const std::string companion = filePath_ + suffix;
+        if (exists(companion) && std::rename(companion.c_str(), (aside + suffix).c_str()) != 0) {
+            std::remove(companion.c_str());
+        }
+    }
+    return aside;
+}
+
+// --- Reading ------------------------------------------------------------------------------
+
+bool UserDefault::read(const std::string& key, Stored& out) {
+    if (!selectStmt_) return false;
+    sqlite3_bind_text(selectStmt_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(selectStmt_);
+    bool found = false;
+    if (rc == SQLITE_ROW) {
+        found = true;
+        out.slot = static_cast<Slot>(sqlite3_column_int(selectStmt_, 0));
+        out.isNull = sqlite3_column_type(selectStmt_, 1) == SQLITE_NULL;
+        out.integer = sqlite3_column_int64(selectStmt_, 1);
+        out.real = sqlite3_column_double(selectStmt_, 1);
+        if (out.slot == Slot::Text) {
+            const auto* text = static_cast<const char*>(sqlite3_column_blob(selectStmt_, 1));
+            const int bytes = sqlite3_column_bytes(selectStmt_, 1);
+            out.text.assign(text ? text : "", static_cast<std::size_t>(bytes));
+        }
+    } else if (rc != SQLITE_DONE) {
+        log("UserDefault: reading '%s' failed: %s", key.c_str(), sqlite3_errmsg(db_));
+    }
+    sqlite3_reset(selectStmt_);
+    sqlite3_clear_bindings(selectStmt_);
+    return found;
+}
+
+void UserDefault::logTypeMismatch(const std::string& key, const char* wanted) const {
+    log("UserDefault: key '%s' was not written as %s; using the default", key.c_str(), wanted);
+}
+
+bool UserDefault::getBoolForKey(const std::string& key, bool defaultValue) {
+    Stored s;
+    if (!read(key, s)) return defaultValue;
+    switch (s.slot) {
+        case Slot::Bool:
+        case Slot::Int: return s.integer != 0;
+        case Slot::Float:
+        case Slot::Double: return s.isNull || s.real != 0.0;  // NaN is stored as NULL
+        case Slot::Text: break;
+    }
+    logTypeMismatch(key, "a number");
+    return defaultValue;
+}
+
+int UserDefault::getIntegerForKey(const std::string& key, int defaultValue) {
+    Stored s;
+    if (!read(key, s)) return defaultValue;
+    switch (s.slot) {
+        case Slot::Bool:
+        case Slot::Int: return clampToInt(s.integer);
+        case Slot::Float:
+        case Slot::Double: return s.isNull ? defaultValue : clampToInt(s.real);
+        case Slot::Text: break;
+    }
+    logTypeMismatch(key, "a number");
+    return defaultValue;
+}
+
+double UserDefault::getDoubleForKey(const std::string& key, double defaultValue) {
+    Stored s;
+    if (!read(key, s)) return defaultValue;
+    switch (s.slot) {
+        case Slot::Bool:
+        case Slot::Int: return static_cast<double>(s.integer);
+        case Slot::Float:
+        case Slot::Double:
+            return s.isNull ? std::numeric_limits<double>::quiet_NaN() : s.real;
+        case Slot::Text: break;
+    }
+    logTypeMismatch(key, "a number");
+    return defaultValue;
+}
+
+float UserDefault::getFloatForKey(const std::string& key, float defaultValue) {
+    return static_cast<float>(getDoubleForKey(key, defaultValue));
+}
+
+std::string UserDefault::getStringForKey(const std::string& key,
+                                         const std::string& defaultValue) {
+    Stored s;
+    if (!read(key, s)) return defaultValue;
+    if (s.slot == Slot::Text) return s.text;
+    logTypeMismatch(key, "text");
+    return defaultValue;
+}
+
+// --- Writing ------------------------------------------------------------------------------
+
+template <typename BindValue>
+void UserDefault::write(const std::string& key, Slot slot, BindValue bindValue) {
+    if (!upsertStmt_) return;
+    // Outside the explicit transaction API on purpose: in autocommit mode this one
+    // statement is its own transaction, committed (and synced) before step returns.
+    sqlite3_bind_text(upsertStmt_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int(upsertStmt_, 2, static_cast<int>(slot));
+    bindValue(upsertStmt_);
+    if (sqlite3_step(upsertStmt_) != SQLITE_DONE) {
+        log("UserDefault: writing '%s' failed: %s", key.c_str(), sqlite3_errmsg(db_));
+    }
+    sqlite3_reset(upsertStmt_);
+    sqlite3_clear_bindings(upsertStmt_);
+}
+
+void UserDefault::setBoolForKey(const std::string& key, bool value) {
+    write(key, Slot::Bool, [&](sqlite3_stmt* s) { sqlite3_bind_int(s, 3, value ? 1 : 0); });
+}
+
+void UserDefault::setIntegerForKey(const std::string& key, int value) {
+    write(key, Slot::Int, [&](sqlite3_stmt* s) { sqlite3_bind_int(s, 3, value); });
+}
+
+void UserDefault::setFloatForKey(const std::string& key, float value) {
+    write(key, Slot::Float, [&](sqlite3_stmt* s) { sqlite3_bind_double(s, 3, value); });
+}
+
+void UserDefault::setDoubleForKey(const std::string& key, double value) {
+    write(key, Slot::Double, [&](sqlite3_stmt* s) { sqlite3_bind_double(s, 3, value); });
+}
+
+void UserDefault::setStringForKey(const std::string& key, const std::string& value) {
+    write(key, Slot::Text, [&](sqlite3_stmt* s) {
+        sqlite3_bind_text(s, 3, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    });
+}
+
+}  // namespace engine

@@ -1,0 +1,383 @@
+#include <engine/scene/Node.h>
+
+#include <engine/action/Action.h>
+#include <engine/action/ActionManager.h>
+#include <engine/core/Director.h>
+#include <engine/core/Scheduler.h>
+#include <engine/event/EventDispatcher.h>
+#include <engine/event/Touch.h>
+#include <engine/scene/Scene.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace engine {
+
+namespace {
+std::uint64_t gNextArrival = 1;
+}
+
+Node::Node() = default;
+
+Node::~Node() {
+    // Whatever was not cleaned up explicitly must not outlive the node.
+    Director* director = Director::getInstance();
+    director->getActionManager()->removeAllActionsFromTarget(this);
+    director->getScheduler()->unscheduleAllForTarget(this);
+    director->getEventDispatcher()->removeEventListenersForTarget(this);
+    for (Node* child : children_) child->setParent(nullptr);
+    if (userObject_) userObject_->release();
+}
+
+Node* Node::create() {
+    Node* node = new Node();
+    if (node->init()) {
+        node->autorelease();
+        return node;
+    }
+    delete node;
+    return nullptr;
+}
+
+bool Node::init() { return true; }
+
+// ---- transform --------------------------------------------------------------
+
+void Node::setPosition(const Vec2& position) { position_ = position; }
+
+void Node::setAnchorPoint(const Vec2& anchor) { anchorPoint_ = anchor; }
+
+Vec2 Node::getAnchorPointInPoints() const {
+    return {anchorPoint_.x * contentSize_.width, anchorPoint_.y * contentSize_.height};
+}
+
+void Node::setIgnoreAnchorPointForPosition(bool ignore) { ignoreAnchorForPosition_ = ignore; }
+
+void Node::setContentSize(const Size& size) { contentSize_ = size; }
+
+void Node::setScale(float scale) {
+    setScaleX(scale);
+    setScaleY(scale);
+}
+
+void Node::setScale(float scaleX, float scaleY) {
+    setScaleX(scaleX);
+    setScaleY(scaleY);
+}
+
+void Node::setScaleX(float scaleX) { scaleX_ = scaleX; }
+void Node::setScaleY(float scaleY) { scaleY_ = scaleY; }
+void Node::setRotation(float degrees) { rotation_ = degrees; }
+
+// ---- look -------------------------------------------------------------------
+
+void Node::setVisible(bool visible) { visible_ = visible; }
+void Node::setOpacity(std::uint8_t opacity) { opacity_ = opacity; }
+
+std::uint8_t Node::getDisplayedOpacity() const {
+    unsigned value = opacity_;
+    for (const Node* p = parent_; p; p = p->parent_) value = value * p->opacity_ / 255;
+    return static_cast<std::uint8_t>(value);
+}
+
+void Node::setColor(const Color3B& color) { color_ = color; }
+
+Color3B Node::getDisplayedColor() const {
+    unsigned r = color_.r, g = color_.g, b = color_.b;
+    for (const Node* p = parent_; p; p = p->parent_) {
+        r = r * p->color_.r / 255;
+        g = g * p->color_.g / 255;
+        b = b * p->color_.b / 255;
+    }
+    return {static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+            static_cast<std::uint8_t>(b)};
+}
+
+void Node::setUserObject(Ref* object) {
+    if (object) object->retain();
+    if (userObject_) userObject_->release();
+    userObject_ = object;
+}
+
+// ---- hierarchy ----------------------------------------------------------------
+
+void Node::setLocalZOrder(int z) {
+    if (localZOrder_ == z) return;
+    localZOrder_ = z;
+    if (parent_) parent_->reorderChildDirty_ = true;
+}
+
+void Node::addChild(Node* child) { addChild(child, child ? child->localZOrder_ : 0); }
+
+void Node::addChild(Node* child, int localZOrder) {
+    if (!child) return;
+    insertChild(child, localZOrder);
+}
+
+void Node::addChild(Node* child, int localZOrder, int tag) {
+    if (!child) return;
+    child->setTag(tag);
+    insertChild(child, localZOrder);
+}
+
+void Node::addChild(Node* child, int localZOrder, const std::string& name) {
+    if (!child) return;
+    child->setName(name);
+    insertChild(child, localZOrder);
+}
+
+void Node::insertChild(Node* child, int z) {
+    if (child->parent_ || child == this) return;  // a node has one parent
+    children_.pushBack(child);
+    child->localZOrder_ = z;
+    child->orderOfArrival_ = gNextArrival++;
+    child->setParent(this);
+    reorderChildDirty_ = true;
+    if (running_) {
+        child->onEnter();
+        child->onEnterTransitionDidFinish();
+    }
+}
+
+void Node::reorderChild(Node* child, int localZOrder) {
+    if (!child || child->parent_ != this) return;
+    child->localZOrder_ = localZOrder;
+    reorderChildDirty_ = true;
+}
+
+void Node::detachChild(Node* child, std::size_t index, bool cleanup) {
+    // Keep the child alive through its exit and clean-up.
+    child->retain();
+    if (running_) {
+        child->onExitTransitionDidStart();
+        child->onExit();
+    }
+    if (cleanup) child->cleanup();
+    child->setParent(nullptr);
+    children_.erase(index);
+    child->release();
+}
+
+void Node::removeChild(Node* child, bool cleanup) {
+    if (!child) return;
+    const long index = children_.getIndex(child);
+    if (index >= 0) detachChild(child, static_cast<std::size_t>(index), cleanup);
+}
+
+void Node::removeChildByTag(int tag, bool cleanup) {
+    if (Node* child = getChildByTag(tag)) removeChild(child, cleanup);
+}
+
+void Node::removeChildByName(const std::string& name, bool cleanup) {
+    if (Node* child = getChildByName(name)) removeChild(child, cleanup);
+}
+
+void Node::removeAllChildrenWithCleanup(bool cleanup) {
+    while (!children_.empty()) detachChild(children_.back(), children_.size() - 1, cleanup);
+}
+
+void Node::removeFromParentAndCleanup(bool cleanup) {
+    if (parent_) parent_->removeChild(this, cleanup);
+}
+
+Node* Node::getChildByTag(int tag) const {
+    for (Node* child : children_)
+        if (child->tag_ == tag) return child;
+    return nullptr;
+}
+
+Node* Node::getChildByName(const std::string& name) const {
+    for (Node* child : children_)
+        if (child->name_ == name) return child;
+    return nullptr;
+}
+
+Scene* Node::getScene() const {
+    const Node* top = this;
+    while (top->parent_) top = top->parent_;
+    return dynamic_cast<Scene*>(const_cast<Node*>(top));
+}
+
+void Node::sortAllChildren() {
+    if (!reorderChildDirty_) return;
+    children_.stableSort([](const Node* a, const Node* b) {
+        if (a->localZOrder_ != b->localZOrder_) return a->localZOrder_ < b->localZOrder_;
+        return a->orderOfArrival_ < b->orderOfArrival_;
+    });
+    reorderChildDirty_ = false;
+}
+
+// ---- lifecycle -------------------------------------------------------------------
+
+void Node::onEnter() {
+    running_ = true;
+    // Index loop: a child's onEnter may add or remove siblings.
+    for (std::size_t i = 0; i < children_.size(); ++i) {
+        Node* child = children_[i];
+        if (!child->running_) child->onEnter();
+    }
+}
+
+void Node::onEnterTransitionDidFinish() {
+    for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->onEnterTransitionDidFinish();
+}
+
+void Node::onExitTransitionDidStart() {
+    for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->onExitTransitionDidStart();
+}
+
+void Node::onExit() {
+    for (std::size_t i = 0; i < children_.size(); ++i) {
+        Node* child = children_[i];
+        if (child->running_) child->onExit();
+    }
+    running_ = false;
+}
+
+void Node::cleanup() {
+    stopAllActions();
+    unscheduleAllCallbacks();
+    getEventDispatcher()->removeEventListenersForTarget(this);
+    for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->cleanup();
+}
+
+void Node::pause() { paused_ = true; }
+void Node::resume() { paused_ = false; }
+
+// ---- actions -----------------------------------------------------------------------
+
+Action* Node::runAction(Action* action) {
+    if (!action) return nullptr;
+    getActionManager()->addAction(action, this);
+    return action;
+}
+
+void Node::stopAllActions() { getActionManager()->removeAllActionsFromTarget(this); }
+
+void Node::stopAction(Action* action) {
+    if (action && action->getTarget() == this) getActionManager()->removeAction(action);
+}
+
+void Node::stopActionByTag(int tag) { getActionManager()->removeActionByTag(tag, this); }
+
+void Node::stopAllActionsByTag(int tag) { getActionManager()->removeAllActionsByTag(tag, this); }
+
+Action* Node::getActionByTag(int tag) const { return getActionManager()->getActionByTag(tag, this); }
+
+std::size_t Node::getNumberOfRunningActions() const { return actions_.size(); }
+
+// ---- updates ----------------------------------------------------------------------------
+
+void Node::scheduleUpdateWithPriority(int priority) { getScheduler()->scheduleUpdate(this, priority); }
+
+void Node::unscheduleUpdate() { getScheduler()->unscheduleUpdate(this); }
+
+bool Node::isScheduledUpdate() const { return getScheduler()->isScheduledUpdate(this); }
+
+void Node::update(float) {}
+
+void Node::schedule(ScheduleCallback callback, float intervalSec, const std::string& key) {
+    getScheduler()->schedule(std::move(callback), this, intervalSec, Scheduler::REPEAT_FOREVER,
+                             0.0f, key);
+}
+
+void Node::scheduleOnce(ScheduleCallback callback, float delaySec, const std::string& key) {
+    getScheduler()->schedule(std::move(callback), this, 0.0f, 0, delaySec, key);
+}
+
+void Node::unschedule(const std::string& key) { getScheduler()->unschedule(key, this); }
+
+bool Node::isScheduled(const std::string& key) const { return getScheduler()->isScheduled(key, this); }
+
+void Node::unscheduleAllCallbacks() { getScheduler()->unscheduleAllForTarget(this); }
+
+// ---- coordinates ---------------------------------------------------------------------------
+
+AffineTransform Node::getNodeToParentTransform() const {
+    const float radians = rotation_ * std::numbers::pi_v<float> / 180.0f;
+    const float c = std::cos(radians);
+    const float s = std::sin(radians);
+    // Clockwise rotation in a y-up space.
+    AffineTransform t{c * scaleX_, -s * scaleX_, s * scaleY_, c * scaleY_, position_.x,
+                      position_.y};
+    if (!ignoreAnchorForPosition_) {
+        const Vec2 anchor = getAnchorPointInPoints();
+        t.tx -= t.a * anchor.x + t.c * anchor.y;
+        t.ty -= t.b * anchor.x + t.d * anchor.y;
+    }
+    return t;
+}
+
+AffineTransform Node::getParentToNodeTransform() const {
+    return getNodeToParentTransform().inverse();
+}
+
+AffineTransform Node::getNodeToWorldTransform() const {
+    AffineTransform t = getNodeToParentTransform();
+    for (const Node* p = parent_; p; p = p->parent_) t = p->getNodeToParentTransform() * t;
+    return t;
+}
+
+AffineTransform Node::getWorldToNodeTransform() const { return getNodeToWorldTransform().inverse(); }
+
+Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const {
+    return getWorldToNodeTransform().apply(worldPoint);
+}
+
+Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const {
+    return getNodeToWorldTransform().apply(nodePoint);
+}
+
+Vec2 Node::convertToNodeSpaceAR(const Vec2& worldPoint) const {
+    return convertToNodeSpace(worldPoint) - getAnchorPointInPoints();
+}
+
+Vec2 Node::convertToWorldSpaceAR(const Vec2& nodePoint) const {
+    return convertToWorldSpace(nodePoint + getAnchorPointInPoints());
+}
+
+Vec2 Node::convertTouchToNodeSpace(const Touch* touch) const {
+    return convertToNodeSpace(touch->getLocation());
+}
+
+Rect Node::getBoundingBox() const {
+    return getNodeToParentTransform().applyToRect(
+        Rect(0, 0, contentSize_.width, contentSize_.height));
+}
+
+// ---- drawing -------------------------------------------------------------------------------
+
+void Node::draw(DrawList&, const AffineTransform&) {}
+
+void Node::visit(DrawList& list, const AffineTransform& parentTransform) {
+    if (!visible_) return;
+    const AffineTransform world = parentTransform * getNodeToParentTransform();
+    sortAllChildren();
+    std::size_t i = 0;
+    for (; i < children_.size() && children_[i]->localZOrder_ < 0; ++i)
+        children_[i]->visit(list, world);
+    draw(list, world);
+    for (; i < children_.size(); ++i) children_[i]->visit(list, world);
+}
+
+void Node::walkInDrawOrder(const std::function<void(Node*)>& fn) {
+    sortAllChildren();
+    // Hold the children: fn may change the tree.
+    Vector<Node*> children = children_;
+    std::size_t i = 0;
+    for (; i < children.size() && children[i]->localZOrder_ < 0; ++i)
+        children[i]->walkInDrawOrder(fn);
+    fn(this);
+    for (; i < children.size(); ++i) children[i]->walkInDrawOrder(fn);
+}
+
+EventDispatcher* Node::getEventDispatcher() const {
+    return Director::getInstance()->getEventDispatcher();
+}
+
+ActionManager* Node::getActionManager() const { return Director::getInstance()->getActionManager(); }
+
+Scheduler* Node::getScheduler() const { return Director::getInstance()->getScheduler(); }
+
+}  // namespace engine
