@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 #include "test_platform_support.h"
@@ -88,7 +89,7 @@ TEST_F(JavaBridgeTest, LookupNeedsTheClassTheNameAndTheExactSignature) {
     EXPECT_EQ(bridge().liveLocalRefs(), 0);
 }
 
-TEST_F(JavaBridgeTest, OverloadsAreTellApartBySignature) {
+TEST_F(JavaBridgeTest, OverloadsAreToldApartBySignature) {
     registerCounted(kSdk, "openPlayActivity", "()Z", true);
     bridge().registerStaticMethod(kSdk, "openPlayActivity", "(Ljava/lang/String;)Z",
                                   [](const std::vector<JValue>& args) {
@@ -348,7 +349,8 @@ TEST_F(JavaBridgeTest, NewStringUtfTakesModifiedUtf8Only) {
         {"NUL written as C0 80", "a\xC0\x80z", true, std::string("a\0z", 3), ""},
         {"emoji as a surrogate pair", "\xED\xA0\xBD\xED\xB8\x80", true, "😀", ""},
         {"lone surrogate", "\xED\xA0\xBD!", true, "\xEF\xBF\xBD!", ""},
-        {"emoji as four bytes", "hi \xF0\x9F\x98\x80", false, "", "four-byte UTF-8 sequence at byte 3"},
+        {"emoji as four bytes", "hi \xF0\x9F\x98\x80", false, "",
+         "four-byte UTF-8 sequence at byte 3"},
         {"stray continuation byte", "a\x80", false, "", "malformed UTF-8"},
         {"cut-short sequence", "\xE3\x81", false, "", "cut short"},
         {"overlong form", "\xC1\xBF", false, "", "overlong"},
@@ -420,7 +422,8 @@ TEST_F(JavaBridgeTest, NativesRegisteredByTheGameCanBeCalledLikeJavaWould) {
     jclass clazz = env()->FindClass(kSdk);
     ASSERT_NE(clazz, nullptr);
     const JNINativeMethod methods[] = {
-        {"updateNativeCallback", "(ILjava/lang/String;)V", reinterpret_cast<void*>(&updateCallback)},
+        {"updateNativeCallback", "(ILjava/lang/String;)V",
+         reinterpret_cast<void*>(&updateCallback)},
         {"count", "(J)I", reinterpret_cast<void*>(&countCallback)},
     };
     ASSERT_EQ(env()->RegisterNatives(clazz, methods, 2), JNI_OK);

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <csignal>
@@ -281,10 +282,11 @@ TEST_F(UserDefaultTest, AnUnusableStoreIsMovedAsideAndAFreshOneStarted) {
 
         const auto aside = filesStartingWith(dir.path(), "settings.sqlite.corrupt-");
         ASSERT_FALSE(aside.empty());
-        EXPECT_EQ(readBytes(dir / aside.front()), original) << "the old store is kept as it was";
+        EXPECT_TRUE(readBytes(dir / aside.front()) == original) << "the old store is kept as is";
         if (std::string(c.what) == "garbage bytes") {
-            EXPECT_EQ(aside.size(), 2u);  // the store and its WAL, under the same stem
+            // Its WAL goes with it, under the same stem, and is not replayed into the new store.
             EXPECT_EQ(readBytes(dir / (aside.front() + "-wal")), "stale wal bytes");
+            EXPECT_NE(readBytes(path + "-wal"), "stale wal bytes");
         }
 
         UserDefault reopened(path);

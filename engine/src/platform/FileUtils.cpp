@@ -125,7 +125,9 @@ std::vector<std::uint8_t> FileUtils::getDataFromFile(const std::string& name) co
 
 // --- Writing ------------------------------------------------------------------------------
 
-void FileUtils::setWritablePath(const std::string& dir) { writablePathOverride_ = absoluteDir(dir); }
+void FileUtils::setWritablePath(const std::string& dir) {
+    writablePathOverride_ = absoluteDir(dir);
+}
 
 std::string FileUtils::getWritablePath() const {
     std::string path = writablePathOverride_;
@@ -144,8 +146,10 @@ std::string FileUtils::getWritablePath() const {
     std::error_code ec;
     if (!fs::is_directory(path, ec)) {
         fs::create_directories(path, ec);
-        if (ec) log("FileUtils: cannot create writable path '%s': %s", path.c_str(),
-                    ec.message().c_str());
+        if (ec) {
+            log("FileUtils: cannot create writable path '%s': %s", path.c_str(),
+                ec.message().c_str());
+        }
     }
     return path;
 }

@@ -47,7 +47,8 @@ bool parseType(std::string_view s, std::size_t& i, bool isReturn, std::string& o
             break;
         case 'V':
             if (!isReturn || dims > 0) {
-                why = "'V' at position " + std::to_string(i) + " is only allowed as the return type";
+                why = "'V' at position " + std::to_string(i) +
+                      " is only allowed as the return type";
                 return false;
             }
             ++i;
@@ -194,16 +195,19 @@ bool encodeModifiedUtf8(const std::string& text, std::string& modified, std::str
     const std::size_t n = text.size();
     for (std::size_t i = 0; i < n;) {
         const unsigned char c = s[i];
-        std::size_t length = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
-                                       : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        const std::size_t length = c < 0x80                 ? 1
+                                   : c >= 0xC2 && c <= 0xDF ? 2
+                                   : c >= 0xE0 && c <= 0xEF ? 3
+                                   : c >= 0xF0 && c <= 0xF4 ? 4
+                                                            : 0;
         char32_t cp = length == 1 ? c : length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
         bool ok = length > 0 && i + length <= n;
         for (std::size_t k = 1; ok && k < length; ++k) {
             ok = (s[i + k] & 0xC0) == 0x80;
             cp = (cp << 6) | (s[i + k] & 0x3F);
         }
-        ok = ok && !(length == 3 && cp < 0x800) && !(length == 4 && (cp < 0x10000 || cp > 0x10FFFF)) &&
-             !(cp >= 0xD800 && cp <= 0xDFFF);
+        ok = ok && !(length == 3 && cp < 0x800) &&
+             !(length == 4 && (cp < 0x10000 || cp > 0x10FFFF)) && !(cp >= 0xD800 && cp <= 0xDFFF);
         if (!ok) {
             why = "not valid UTF-8 at byte " + std::to_string(i);
             return false;
@@ -351,13 +355,13 @@ struct JavaBridge::Impl {
         return ref && ref->kind == RefKind::Class ? &ref->target : nullptr;
     }
 
-    void deleteRef(const JniObject* object, bool quiet) {
+    void deleteRef(const JniObject* object) {
         auto it = refs.find(object);
         if (it == refs.end()) {
-            if (!quiet) log("JavaBridge: DeleteLocalRef of an unknown or already deleted reference");
+            log("JavaBridge: DeleteLocalRef of an unknown or already deleted reference");
             return;
         }
-        if (it->second.pinned > 0 && !quiet) {
+        if (it->second.pinned > 0) {
             log("JavaBridge: DeleteLocalRef of a string whose UTF chars were not released");
         }
         refs.erase(it);
@@ -458,7 +462,9 @@ struct JavaBridge::Impl {
             case CallKind::Float:
                 return std::holds_alternative<jfloat>(result) ? result : wrong();
             case CallKind::Double:
-                if (std::holds_alternative<jfloat>(result)) return jdouble{std::get<jfloat>(result)};
+                if (std::holds_alternative<jfloat>(result)) {
+                    return jdouble{std::get<jfloat>(result)};
+                }
                 return std::holds_alternative<jdouble>(result) ? result : wrong();
             case CallKind::Object: break;
         }
@@ -735,7 +741,7 @@ jsize JNIEnv::GetStringUTFLength(jstring string) {
 
 void JNIEnv::DeleteLocalRef(jobject ref) {
     // Deleting null is allowed in JNI.
-    if (ref) JavaBridge::getInstance().impl_->deleteRef(ref, false);
+    if (ref) JavaBridge::getInstance().impl_->deleteRef(ref);
 }
 
 jint JNIEnv::RegisterNatives(jclass clazz, const JNINativeMethod* methods, jint count) {

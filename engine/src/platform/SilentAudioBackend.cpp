@@ -28,7 +28,9 @@ public:
     void stopAllEffects() override {}
 
 private:
-    static bool exists(const std::string& file) { return FileUtils::getInstance().isFileExist(file); }
+    static bool exists(const std::string& file) {
+        return FileUtils::getInstance().isFileExist(file);
+    }
 };
 
 }  // namespace

@@ -46,6 +46,16 @@ bool isCorruptCode(int rc) {
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
 }
 
+// SQLite's check reports are multi-line; a log line stays one line and short.
+std::string oneLine(std::string text) {
+    constexpr std::size_t kMaxChars = 160;
+    for (char& c : text) {
+        if (c == '\n') c = ' ';
+    }
+    if (text.size() > kMaxChars) text = text.substr(0, kMaxChars) + "...";
+    return text;
+}
+
 int clampToInt(double v) {
     if (std::isnan(v)) return 0;
     if (v >= static_cast<double>(std::numeric_limits<int>::max()))
@@ -59,6 +69,66 @@ int clampToInt(sqlite3_int64 v) {
     if (v > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
     if (v < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
     return static_cast<int>(v);
+}
+
+// Runs one statement and hands back the first column of its first row.
+int firstValue(sqlite3* db, const char* sql, std::string& result) {
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    result.clear();
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(stmt, 0);
+            if (text) result = reinterpret_cast<const char*>(text);
+            rc = SQLITE_OK;
+        } else if (rc == SQLITE_DONE) {
+            rc = SQLITE_OK;
+        }
+    }
+    sqlite3_finalize(stmt);
+    return rc;
+}
+
+// True when db is intact and either empty (a new store) or exactly our schema.
+bool checkStore(sqlite3* db, std::string& why, bool& corrupt, bool& empty) {
+    std::string result;
+    int rc = firstValue(db, "PRAGMA quick_check", result);
+    if (rc == SQLITE_OK && result != "ok") {
+        why = "integrity check failed: " + oneLine(result);
+        corrupt = true;
+        return false;
+    }
+    std::vector<std::string> columns;
+    if (rc == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        rc = sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info('settings') ORDER BY cid",
+                                -1, &stmt, nullptr);
+        while (rc == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
+            columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        }
+        sqlite3_finalize(stmt);
+    }
+    if (rc == SQLITE_OK && columns.empty()) {
+        rc = firstValue(db, "SELECT count(*) FROM sqlite_schema", result);
+    }
+    if (rc != SQLITE_OK) {
+        why = sqlite3_errmsg(db);
+        corrupt = isCorruptCode(rc);
+        return false;
+    }
+    empty = columns.empty() && result == "0";
+    if (columns.empty() && !empty) {
+        why = "it holds other tables but no settings table";
+        corrupt = true;
+        return false;
+    }
+    if (!columns.empty() && columns != std::vector<std::string>{"key", "slot", "value"}) {
+        why = "its settings table has an unexpected layout";
+        corrupt = true;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -112,84 +182,51 @@ void UserDefault::open() {
 bool UserDefault::tryOpen(const std::string& path, std::string& why, bool& corrupt) {
     corrupt = false;
     const bool inMemory = path == ":memory:";
+    bool empty = true;
+    // An existing file is examined on a read-only connection first: a read-write one
+    // would delete a WAL it cannot use when it closes, and fold a WAL into a damaged
+    // file, while a store we move aside should be kept exactly as it was found.
+    if (!inMemory && exists(path)) {
+        sqlite3* probe = nullptr;
+        int rc = sqlite3_open_v2(path.c_str(), &probe, SQLITE_OPEN_READONLY, nullptr);
+        const bool ok = rc == SQLITE_OK && checkStore(probe, why, corrupt, empty);
+        if (rc != SQLITE_OK) {
+            why = probe ? sqlite3_errmsg(probe) : sqlite3_errstr(rc);
+            corrupt = isCorruptCode(rc);
+        }
+        sqlite3_close_v2(probe);
+        if (!ok) return false;
+    }
+
     int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                              nullptr);
-    auto fail = [&](const std::string& reason, bool isCorrupt) {
+    auto fail = [&](const std::string& reason, int code) {
         why = reason;
-        corrupt = isCorrupt;
+        corrupt = isCorruptCode(code);
         closeDb();
         return false;
     };
-    if (rc != SQLITE_OK) {
-        return fail(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc), isCorruptCode(rc));
-    }
+    if (rc != SQLITE_OK) return fail(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc), rc);
     sqlite3_extended_result_codes(db_, 1);
     // A second copy of the game may hold a lock for a moment.
     sqlite3_busy_timeout(db_, 2000);
 
-    // Runs one statement and hands back the first column of its first row.
-    auto pragma = [&](const char* sql, std::string& result) {
-        sqlite3_stmt* stmt = nullptr;
-        int code = sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr);
-        if (code == SQLITE_OK) {
-            code = sqlite3_step(stmt);
-            if (code == SQLITE_ROW) {
-                const unsigned char* text = sqlite3_column_text(stmt, 0);
-                result = text ? reinterpret_cast<const char*>(text) : "";
-                code = SQLITE_OK;
-            } else if (code == SQLITE_DONE) {
-                result.clear();
-                code = SQLITE_OK;
-            }
-        }
-        sqlite3_finalize(stmt);
-        return code;
-    };
-
     std::string result;
-    // The first statement that reads the file is where "not a database" shows up.
-    rc = pragma("PRAGMA journal_mode=WAL", result);
-    if (rc != SQLITE_OK) return fail(sqlite3_errmsg(db_), isCorruptCode(rc));
+    if (empty) {
+        rc = sqlite3_exec(db_, kCreateSchema, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) return fail(sqlite3_errmsg(db_), rc);
+    }
+    rc = firstValue(db_, "PRAGMA journal_mode=WAL", result);
+    if (rc != SQLITE_OK) return fail(sqlite3_errmsg(db_), rc);
     if (!inMemory && result != "wal") {
         log("UserDefault: '%s' could not use WAL (journal mode is '%s'); writes stay durable",
             path.c_str(), result.c_str());
     }
-    rc = pragma("PRAGMA synchronous=FULL", result);
-    if (rc != SQLITE_OK) return fail(sqlite3_errmsg(db_), isCorruptCode(rc));
+    rc = firstValue(db_, "PRAGMA synchronous=FULL", result);
+    if (rc != SQLITE_OK) return fail(sqlite3_errmsg(db_), rc);
 
-    rc = pragma("PRAGMA quick_check", result);
-    if (rc != SQLITE_OK) return fail(sqlite3_errmsg(db_), isCorruptCode(rc));
-    if (result != "ok") return fail("integrity check failed: " + result, true);
-
-    // Schema: either an empty database (a new store) or exactly our settings table.
-    std::vector<std::string> columns;
-    {
-        sqlite3_stmt* stmt = nullptr;
-        rc = sqlite3_prepare_v2(db_, "SELECT name FROM pragma_table_info('settings') ORDER BY cid",
-                                -1, &stmt, nullptr);
-        while (rc == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
-            columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
-        }
-        sqlite3_finalize(stmt);
-        if (rc != SQLITE_OK) return fail(sqlite3_errmsg(db_), isCorruptCode(rc));
-    }
-    if (columns.empty()) {
-        rc = pragma("SELECT count(*) FROM sqlite_schema", result);
-        if (rc != SQLITE_OK) return fail(sqlite3_errmsg(db_), isCorruptCode(rc));
-        if (result != "0") return fail("it holds other tables but no settings table", true);
-        char* err = nullptr;
-        rc = sqlite3_exec(db_, kCreateSchema, nullptr, nullptr, &err);
-        if (rc != SQLITE_OK) {
-            std::string message = err ? err : sqlite3_errstr(rc);
-            sqlite3_free(err);
-            return fail(message, isCorruptCode(rc));
-        }
-    } else if (columns != std::vector<std::string>{"key", "slot", "value"}) {
-        return fail("its settings table has an unexpected layout", true);
-    }
-
-    rc = sqlite3_prepare_v3(db_, "SELECT slot, value FROM settings WHERE key = ?1",
-                            -1, SQLITE_PREPARE_PERSISTENT, &selectStmt_, nullptr);
+    rc = sqlite3_prepare_v3(db_, "SELECT slot, value FROM settings WHERE key = ?1", -1,
+                            SQLITE_PREPARE_PERSISTENT, &selectStmt_, nullptr);
     if (rc == SQLITE_OK) {
         rc = sqlite3_prepare_v3(db_,
                                 "INSERT INTO settings(key, slot, value) VALUES(?1, ?2, ?3) "
@@ -197,7 +234,7 @@ bool UserDefault::tryOpen(const std::string& path, std::string& why, bool& corru
                                 "value = excluded.value",
                                 -1, SQLITE_PREPARE_PERSISTENT, &upsertStmt_, nullptr);
     }
-    if (rc != SQLITE_OK) return fail(sqlite3_errmsg(db_), isCorruptCode(rc));
+    if (rc != SQLITE_OK) return fail(sqlite3_errmsg(db_), rc);
     return true;
 }
 

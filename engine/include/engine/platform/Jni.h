@@ -57,7 +57,8 @@ struct JNINativeMethod {
 // A Java value as the host's handlers see it: strings decoded to standard UTF-8,
 // other objects as handles, std::monostate for void or null. jbyte, jchar and
 // jshort arguments arrive as jint.
-using JValue = std::variant<std::monostate, bool, jint, jlong, jfloat, jdouble, std::string, jobject>;
+using JValue =
+    std::variant<std::monostate, bool, jint, jlong, jfloat, jdouble, std::string, jobject>;
 
 namespace jni_detail {
 
