@@ -3,7 +3,6 @@
 // requested mid-frame taking effect between the updates and the draw.
 #include "EngineSpies.h"
 
-#include <engine/action/ActionManager.h>
 #include <engine/action/Actions.h>
 #include <engine/core/Director.h>
 #include <engine/event/EventDispatcher.h>
@@ -11,8 +10,9 @@
 #include <engine/event/Touch.h>
 
 #include <gmock/gmock.h>
-#include <algorithm>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace engine;
 using namespace enginetest;
@@ -29,7 +29,7 @@ protected:
     }
     void TearDown() override { Director::destroyInstance(); }
 
-    // Everything logged from now on.
+    // Forgets what the set-up logged.
     void clearLog() { log.clear(); }
 
     Director* director = Director::getInstance();
@@ -54,7 +54,8 @@ TEST_F(FrameOrder, OneFrameRunsInputActionsUpdatesDrawAfterDrawThenDrain) {
 
     frame();
 
-    EXPECT_THAT(log, ElementsAre("input", "action", "node:update", "draw:A", "after-draw", "drain"));
+    EXPECT_THAT(log,
+                ElementsAre("input", "action", "node:update", "draw:A", "after-draw", "drain"));
 }
 
 TEST_F(FrameOrder, InputIsDispatchedWhilePausedButActionsAndUpdatesWait) {
@@ -145,7 +146,8 @@ protected:
             log.push_back("requested");
         };
         if (fromActionCallback) {
-            requester->runAction(Sequence::create(DelayTime::create(kFrame), CallFunc::create(request)));
+            requester->runAction(
+                Sequence::create(DelayTime::create(kFrame), CallFunc::create(request)));
         } else {
             requester->scheduleUpdate();
             requester->onUpdate = [request, done = false](float) mutable {
@@ -169,10 +171,10 @@ TEST_F(SceneReplacement, RequestedFromAnUpdateTakesEffectAfterTheUpdates) {
     build(/*fromActionCallback=*/false);
     frame();
     EXPECT_EQ(runningAfterRequest, a) << "code after the request still runs on the old scene";
-    EXPECT_THAT(log, ElementsAre("input", "requester:update", "requested", "later:update",
-                                 "A:exit", "requester:exit", "later:exit", "A:destroyed",
-                                 "requester:destroyed", "later:destroyed", "newcomer:enter",
-                                 "B:enter", "draw:B"));
+    EXPECT_THAT(log,
+                ElementsAre("input", "requester:update", "requested", "later:update", "A:exit",
+                            "requester:exit", "later:exit", "A:destroyed", "requester:destroyed",
+                            "later:destroyed", "newcomer:enter", "B:enter", "draw:B"));
     EXPECT_EQ(director->getRunningScene(), b);
 
     clearLog();

@@ -204,6 +204,7 @@ TEST_F(Removal, NodeRemovingItselfInItsUpdateFinishesTheUpdateAndIsThenFreed) {
     SpyNode* leaver = SpyNode::create("leaver", nullptr, &deaths);
     scene->addChild(leaver);
     leaver->scheduleUpdate();
+    frame();  // drains the pool: the scene is the leaver's only holder
     leaver->onUpdate = [leaver](float) {
         leaver->removeFromParent();
         // Still usable until the update returns.
@@ -239,6 +240,7 @@ TEST(Running, ActionStartedBeforeEnteringStartsFromTheStateTheNodeEntersWith) {
     // As a hazard is built: program first, then placed, then it joins its layer.
     Scene* scene = runEmptyScene();
     Node* node = Node::create();
+    node->retain();
     node->runAction(MoveTo::create(0.5f, Vec2(100, 100)));
     node->runAction(FadeTo::create(0.5f, 55));
     node->setPosition(40, 0);
@@ -252,4 +254,5 @@ TEST(Running, ActionStartedBeforeEnteringStartsFromTheStateTheNodeEntersWith) {
     EXPECT_NEAR(node->getPositionX(), 100.0f, 1e-3f);
     EXPECT_NEAR(node->getPositionY(), 100.0f, 1e-3f);
     EXPECT_EQ(node->getOpacity(), 55);
+    node->release();
 }

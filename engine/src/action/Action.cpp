@@ -2,6 +2,7 @@
 
 #include <engine/scene/Node.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <new>
@@ -75,26 +76,30 @@ void Action::update(float) {}
 
 bool ActionInterval::initWithDuration(float durationSec) {
     duration_ = durationSec < 0.0f ? 0.0f : durationSec;
-    elapsed_ = 0.0f;
+    elapsed_ = 0.0;
     firstTick_ = true;
     return true;
 }
 
 void ActionInterval::startWithTarget(Node* target) {
     Action::startWithTarget(target);
-    elapsed_ = 0.0f;
+    elapsed_ = 0.0;
     firstTick_ = true;
 }
 
 void ActionInterval::step(float dtSec) {
     if (firstTick_) {
         firstTick_ = false;
-        elapsed_ = 0.0f;
+        elapsed_ = 0.0;
     } else {
         elapsed_ += dtSec;
     }
-    const float progress = duration_ > 0.0f ? std::min(1.0f, elapsed_ / duration_) : 1.0f;
-    update(progress < 0.0f ? 0.0f : progress);
+    // The finishing step lands on exactly 1, also within the slack.
+    if (ActionInterval::isDone()) {
+        update(1.0f);
+        return;
+    }
+    update(std::clamp(static_cast<float>(elapsed_ / duration_), 0.0f, 1.0f));
 }
 
 // ---- ActionInstant -------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include <engine/action/ActionManager.h>
 
 #include <engine/action/Action.h>
+#include <engine/base/Log.h>
 #include <engine/scene/Node.h>
 
 #include <algorithm>
@@ -11,12 +12,35 @@ ActionManager::~ActionManager() { removeAllActions(); }
 
 void ActionManager::addAction(Action* action, Node* target) {
     if (!action || !target) return;
+    if (action->managed_) {
+        if (!action->managerRemoved_) {
+            log("ActionManager: an action can run only once at a time; ignoring the second start");
+            return;
+        }
+        // Stopped earlier in this step and started again: take it back from the
+        // release list instead of listing it twice (it keeps its place in the order).
+        std::erase(removed_, action);
+        action->managerRemoved_ = false;
+        action->started_ = false;
+        action->target_ = action->originalTarget_ = target;
+        target->actions_.push_back(action);
+        return;
+    }
     action->retain();
     action->managerRemoved_ = false;
     action->managed_ = true;
+    action->started_ = false;
+    action->target_ = action->originalTarget_ = target;
     actions_.push_back(action);
     target->actions_.push_back(action);
-    action->startWithTarget(target);
+}
+
+void ActionManager::stopAction(Action* action) {
+    if (action->started_) {
+        action->stop();
+    } else {
+        action->target_ = nullptr;
+    }
 }
 
 void ActionManager::markRemoved(Action* action) {
@@ -32,7 +56,7 @@ void ActionManager::markRemoved(Action* action) {
 
 void ActionManager::removeAction(Action* action) {
     if (!action || !action->managed_ || action->managerRemoved_) return;
-    action->stop();
+    stopAction(action);
     markRemoved(action);
     if (!stepping_) compact();
 }
@@ -42,7 +66,7 @@ void ActionManager::removeAllActionsFromTarget(Node* target) {
     // markRemoved edits the node's list; work from a copy.
     const std::vector<Action*> own = target->actions_;
     for (Action* action : own) {
-        action->stop();
+        stopAction(action);
         markRemoved(action);
     }
     if (!stepping_) compact();
@@ -85,6 +109,10 @@ void ActionManager::update(float dtSec) {
         if (!target || target->isActivityPaused()) continue;
         // The step may remove the node from its tree; keep it alive until we are done.
         target->retain();
+        if (!action->started_) {
+            action->started_ = true;
+            action->startWithTarget(target);
+        }
         action->step(dtSec);
         if (!action->managerRemoved_ && action->isDone()) {
             action->stop();
@@ -118,7 +146,7 @@ void ActionManager::removeAllActions() {
     const std::vector<Action*> all = actions_;
     for (Action* action : all) {
         if (!action->managerRemoved_) {
-            action->stop();
+            stopAction(action);
             markRemoved(action);
         }
     }

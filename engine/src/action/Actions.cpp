@@ -278,7 +278,7 @@ void Sequence::startWithTarget(Node* target) {
 }
 
 void Sequence::update(float progress) {
-    const float now = progress * duration_;
+    const double now = static_cast<double>(progress) * duration_;
     const bool atEnd = progress >= 1.0f;
     while (next_ < actions_.size()) {
         // A child's call-back may stop us (stop() clears the target).
@@ -286,14 +286,14 @@ void Sequence::update(float progress) {
         FiniteTimeAction* child = actions_[next_];
         const float start = offsets_[next_];
         const float length = child->getDuration();
-        if (now < start && !atEnd) return;
+        if (!atEnd && now + kTimeEpsilon < start) return;
         if (!currentStarted_) {
             child->startWithTarget(target_);
             currentStarted_ = true;
         }
-        const bool finished = atEnd || now >= start + length;
-        const float local = length > 0.0f ? std::min(1.0f, (now - start) / length) : 1.0f;
-        child->update(finished ? 1.0f : std::max(0.0f, local));
+        const bool finished = atEnd || now + kTimeEpsilon >= start + length;
+        const float local = length > 0.0f ? static_cast<float>((now - start) / length) : 1.0f;
+        child->update(finished ? 1.0f : std::clamp(local, 0.0f, 1.0f));
         if (!finished) return;
         child->stop();
         currentStarted_ = false;
@@ -337,14 +337,14 @@ void Spawn::startWithTarget(Node* target) {
 }
 
 void Spawn::update(float progress) {
-    const float now = progress * duration_;
+    const double now = static_cast<double>(progress) * duration_;
     for (std::size_t i = 0; i < actions_.size(); ++i) {
         if (!target_) return;
         if (finished_[i]) continue;
         FiniteTimeAction* child = actions_[i];
         const float length = child->getDuration();
-        const bool finished = progress >= 1.0f || now >= length;
-        child->update(finished || length <= 0.0f ? 1.0f : now / length);
+        const bool finished = progress >= 1.0f || now + kTimeEpsilon >= length;
+        child->update(finished || length <= 0.0f ? 1.0f : static_cast<float>(now / length));
         if (finished) {
             child->stop();
             finished_[i] = true;
@@ -381,17 +381,18 @@ void Repeat::startWithTarget(Node* target) {
 
 void Repeat::update(float progress) {
     if (!inner_) return;
-    const float length = inner_->getDuration();
-    const float now = progress * duration_;
+    const double length = inner_->getDuration();
+    const double now = static_cast<double>(progress) * duration_;
     while (completed_ < times_) {
         if (!target_) return;
         if (!innerStarted_) {
             inner_->startWithTarget(target_);
             innerStarted_ = true;
         }
-        const float start = length * static_cast<float>(completed_);
-        const bool finished = progress >= 1.0f || now >= start + length;
-        inner_->update(finished || length <= 0.0f ? 1.0f : (now - start) / length);
+        const double start = length * completed_;
+        const bool finished = progress >= 1.0f || now + kTimeEpsilon >= start + length;
+        const float local = length > 0.0 ? static_cast<float>((now - start) / length) : 1.0f;
+        inner_->update(finished ? 1.0f : std::clamp(local, 0.0f, 1.0f));
         if (!finished) return;
         inner_->stop();
         innerStarted_ = false;
@@ -426,14 +427,15 @@ void RepeatForever::step(float dtSec) {
     if (!inner_ || !target_) return;
     inner_->step(dtSec);
     // Carry the time past the end of each round into the next; a round of zero
-    // length runs once per step so the loop always ends.
+    // length runs once per step (the next round waits for the next step), so the
+    // loop always ends.
     int rounds = 0;
     while (target_ && inner_->isDone() && rounds++ < 1000) {
-        const float leftover = inner_->getElapsed() - inner_->getDuration();
+        const float leftover = std::max(0.0f, inner_->getElapsed() - inner_->getDuration());
         inner_->stop();
         inner_->startWithTarget(target_);
-        inner_->step(0.0f);
         if (inner_->getDuration() <= 0.0f) break;
+        inner_->step(0.0f);
         inner_->step(leftover);
     }
 }

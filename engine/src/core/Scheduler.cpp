@@ -136,8 +136,12 @@ void Scheduler::update(float dtSec) {
         Entry& e = entries_[i];
         if (e.removed) continue;
         if (e.target && e.target->isActivityPaused()) continue;
+        // The target may remove itself; keep it alive until its call returns.
+        Node* target = e.target;
         if (e.isUpdate) {
-            e.target->update(dt);
+            target->retain();
+            target->update(dt);
+            target->release();
             continue;
         }
         e.elapsed += dt;
@@ -154,7 +158,9 @@ void Scheduler::update(float dtSec) {
         // The callback may unschedule itself; call a copy.
         Callback fn = e.callback;
         if (last) markRemoved(entries_[i]);
+        if (target) target->retain();
         fn(passed);
+        if (target) target->release();
     }
     updating_ = false;
     mergePending();

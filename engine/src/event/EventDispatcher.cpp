@@ -10,6 +10,26 @@
 
 namespace engine {
 
+namespace {
+
+// Keeps a listener's node alive while its handler runs (a button closing its own dialog).
+class NodeHold {
+public:
+    explicit NodeHold(Node* node) : node_(node) {
+        if (node_) node_->retain();
+    }
+    ~NodeHold() {
+        if (node_) node_->release();
+    }
+    NodeHold(const NodeHold&) = delete;
+    NodeHold& operator=(const NodeHold&) = delete;
+
+private:
+    Node* node_;
+};
+
+}  // namespace
+
 EventDispatcher::~EventDispatcher() {
     for (EventListener* l : listeners_) l->release();
     for (EventListener* l : toAdd_) l->release();
@@ -218,6 +238,7 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
     for (EventListener* base : order) {
         auto* l = static_cast<EventListenerTouchOneByOne*>(base);
         if (l->removed_) continue;
+        const NodeHold hold(l->node_);
         event->setCurrentTarget(l->node_);
         if (code == EventTouch::EventCode::BEGAN) {
             if (!l->onTouchBegan || !isAskable(l)) continue;
@@ -259,6 +280,7 @@ void EventDispatcher::dispatchKeyboardEvent(EventKeyboard* event) {
     for (EventListener* base : order) {
         if (base->removed_) continue;
         auto* l = static_cast<EventListenerKeyboard*>(base);
+        const NodeHold hold(l->getSceneGraphNode());
         event->setCurrentTarget(l->getSceneGraphNode());
         const auto& fn = event->isPressed() ? l->onKeyPressed : l->onKeyReleased;
         if (fn) fn(event->getKeyCode(), event);
@@ -286,6 +308,7 @@ void EventDispatcher::dispatchCustom(EventCustom* event) {
     for (EventListener* base : order) {
         auto* l = static_cast<EventListenerCustom*>(base);
         if (l->removed_) continue;
+        const NodeHold hold(l->getSceneGraphNode());
         event->setCurrentTarget(l->getSceneGraphNode());
         if (l->callback_) l->callback_(event);
         if (event->isStopped()) break;

@@ -154,8 +154,15 @@ void Node::detachChild(Node* child, std::size_t index, bool cleanup) {
         child->onExit();
     }
     if (cleanup) child->cleanup();
-    child->setParent(nullptr);
-    children_.erase(index);
+    // The exit may have changed the list (a node dismissing a sibling): find it again.
+    if (index >= children_.size() || children_[index] != child) {
+        const long now = children_.getIndex(child);
+        index = now < 0 ? children_.size() : static_cast<std::size_t>(now);
+    }
+    if (index < children_.size()) {
+        child->setParent(nullptr);
+        children_.erase(index);
+    }
     child->release();
 }
 

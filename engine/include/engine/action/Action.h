@@ -24,7 +24,8 @@ public:
     static void* operator new(std::size_t size);
     static void operator delete(void* p, std::size_t size);
 
-    // Called once when the action is started on target.
+    // Called once when the action is started on target; the action manager calls
+    // it on the action's first step, when the target is running.
     virtual void startWithTarget(Node* target);
     // Called when the action ends or is removed.
     virtual void stop();
@@ -53,6 +54,8 @@ private:
     int tag_ = INVALID_TAG;
     bool managed_ = false;
     bool managerRemoved_ = false;
+    // The manager starts an action on its first step, not when it is run.
+    bool started_ = false;
 };
 
 // An action with a duration in seconds (zero for instant actions).
@@ -67,15 +70,21 @@ protected:
 // An action spread over its duration.
 class ActionInterval : public FiniteTimeAction {
 public:
+    // Slack when comparing times, in seconds: far below a frame, far above the
+    // rounding of float durations and offsets, so a boundary that the arithmetic
+    // reaches exactly counts as reached.
+    static constexpr double kTimeEpsilon = 1e-5;
+
     void startWithTarget(Node* target) override;
     void step(float dtSec) override;
-    bool isDone() const override { return elapsed_ >= duration_; }
-    float getElapsed() const { return elapsed_; }
+    bool isDone() const override { return elapsed_ + kTimeEpsilon >= duration_; }
+    float getElapsed() const { return static_cast<float>(elapsed_); }
 
 protected:
     bool initWithDuration(float durationSec);
 
-    float elapsed_ = 0.0f;
+    // Double: summed float frame times fall a frame late within a second.
+    double elapsed_ = 0.0;
     bool firstTick_ = true;
 };
 

@@ -1,6 +1,8 @@
 // ActionManager: steps every running action once per frame, in the order the
 // actions were started. Actions of a node that is not running (or is paused)
-// wait; they step once the node enters the running scene.
+// wait; they step once the node enters the running scene. An action starts
+// (takes its start position, opacity, ...) on its first step, so one run on a
+// node before the node is placed and added starts from where the node enters.
 #pragma once
 
 #include <cstddef>
@@ -35,6 +37,8 @@ public:
 
 private:
     void markRemoved(Action* action);
+    // stop() for a started action; one that never started only lets go of its target.
+    static void stopAction(Action* action);
     void compact();
 
     std::vector<Action*> actions_;
