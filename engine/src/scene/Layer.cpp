@@ -5,13 +5,8 @@
 namespace engine {
 
 Layer* Layer::create() {
-    auto* layer = new Layer();
-    if (layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    auto* n = new Layer();
+    return finishCreate(n, n->init());
 }
 
 bool Layer::init() {

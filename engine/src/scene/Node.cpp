@@ -31,13 +31,8 @@ Node::~Node() {
 }
 
 Node* Node::create() {
-    Node* node = new Node();
-    if (node->init()) {
-        node->autorelease();
-        return node;
-    }
-    delete node;
-    return nullptr;
+    auto* n = new Node();
+    return finishCreate(n, n->init());
 }
 
 bool Node::init() { return true; }

@@ -5,23 +5,13 @@
 namespace engine {
 
 Scene* Scene::create() {
-    auto* scene = new Scene();
-    if (scene->init()) {
-        scene->autorelease();
-        return scene;
-    }
-    delete scene;
-    return nullptr;
+    auto* n = new Scene();
+    return finishCreate(n, n->init());
 }
 
 Scene* Scene::createWithPhysics() {
-    auto* scene = new Scene();
-    if (scene->initWithPhysics()) {
-        scene->autorelease();
-        return scene;
-    }
-    delete scene;
-    return nullptr;
+    auto* n = new Scene();
+    return finishCreate(n, n->initWithPhysics());
 }
 
 bool Scene::init() {

@@ -33,4 +33,17 @@ private:
     unsigned referenceCount_ = 1;
 };
 
+// The end of every create(): the object autoreleased when its init succeeded,
+// otherwise deleted and null.   auto* n = new Node(); return finishCreate(n, n->init());
+template <typename T>
+T* finishCreate(T* object, bool initialised) {
+    if (!object) return nullptr;
+    if (!initialised) {
+        delete object;
+        return nullptr;
+    }
+    object->autorelease();
+    return object;
+}
+
 }  // namespace engine
