@@ -7,7 +7,9 @@
 #include <engine/event/EventDispatcher.h>
 #include <engine/event/TextInput.h>
 #include <engine/event/Touch.h>
+#include <engine/layout/LayoutLoader.h>
 #include <engine/platform/Audio.h>
+#include <engine/platform/Capture.h>
 #include <engine/platform/FileUtils.h>
 #include <engine/platform/JavaBridge.h>
 #include <engine/platform/Language.h>
@@ -16,9 +18,7 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
-#include <sstream>
 
 namespace engine::testing {
 
@@ -28,30 +28,6 @@ std::string makeTempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "bellory-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) return {};
     return pattern;
-}
-
-Node* findBelow(Node* root, const std::string& name) {
-    if (!root) return nullptr;
-    std::deque<Node*> queue{root};
-    while (!queue.empty()) {
-        Node* n = queue.front();
-        queue.pop_front();
-        for (Node* child : n->getChildren()) {
-            if (child->getName() == name) return child;
-            queue.push_back(child);
-        }
-    }
-    return nullptr;
-}
-
-Node* findPath(Node* root, const std::string& path) {
-    Node* current = root;
-    std::stringstream parts(path);
-    std::string part;
-    while (current && std::getline(parts, part, '/')) {
-        if (!part.empty()) current = findBelow(current, part);
-    }
-    return current == root ? nullptr : current;
 }
 
 }  // namespace
@@ -115,8 +91,8 @@ Scene* Harness::runningScene() const { return Director::getInstance()->getRunnin
 
 Node* Harness::find(const std::string& path) const {
     Director* director = Director::getInstance();
-    if (Node* n = findPath(director->getRunningScene(), path)) return n;
-    return findPath(director->getNotificationNode(), path);
+    if (Node* n = layout::findChild(director->getRunningScene(), path)) return n;
+    return layout::findChild(director->getNotificationNode(), path);
 }
 
 bool Harness::tap(const std::string& path) {
@@ -199,6 +175,10 @@ bool Harness::logged(const std::string& text) const {
     for (const std::string& line : logLines_)
         if (line.find(text) != std::string::npos) return true;
     return false;
+}
+
+bool Harness::capture(const std::string& path) const {
+    return captureSceneToFile(path, ImageFormat::PNG, Size(640, 960));
 }
 
 }  // namespace engine::testing

@@ -89,6 +89,10 @@ public:
     bool logged(const std::string& text) const;
     void clearLog() { logLines_.clear(); }
 
+    // Draws the running scene and the overlay now, offscreen at 640 x 960, and
+    // writes a PNG to path (a full path). False (and a log line) on failure.
+    bool capture(const std::string& path) const;
+
     const std::string& dataDir() const { return dataDir_; }
     const std::string& resourcesDir() const { return resourcesDir_; }
 

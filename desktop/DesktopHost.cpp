@@ -1,0 +1,327 @@
+#include "DesktopHost.h"
+
+#include "BuildConfig.h"
+
+#include <engine/base/Log.h>
+#include <engine/core/Application.h>
+#include <engine/core/Director.h>
+#include <engine/core/View.h>
+#include <engine/event/TextInput.h>
+#include <engine/platform/Audio.h>
+#include <engine/platform/FileUtils.h>
+#include <engine/platform/UserDefault.h>
+#include <engine/render/OffscreenBackend.h>
+#include <engine/render/SceneRenderer.h>
+#include <engine/render/WindowBackend.h>
+#include <engine/scene/Node.h>
+#include <engine/scene/Scene.h>
+#include <engine/scene/TextureCache.h>
+
+#include <SDL.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace desktop {
+
+namespace {
+
+constexpr float kDesignWidth = 640.0f;
+constexpr float kDesignHeight = 960.0f;
+
+double nowSec() {
+    return static_cast<double>(SDL_GetPerformanceCounter()) /
+           static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+std::string absolutePath(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path abs = std::filesystem::absolute(path, ec);
+    return ec ? path : abs.lexically_normal().string();
+}
+
+}  // namespace
+
+DesktopHost::DesktopHost(DesktopOptions options, const ScreenRegistry& screens, std::string exeDir)
+    : options_(std::move(options)), screens_(screens), exeDir_(std::move(exeDir)) {}
+
+DesktopHost::~DesktopHost() { shutdown(); }
+
+int DesktopHost::run(engine::Application& delegate) {
+    if (!initialize(delegate)) {
+        shutdown();
+        return 1;
+    }
+    if (options_.headless) {
+        loopHeadless();
+    } else {
+        loopWindowed();
+    }
+    engine::log("Bellory: ran %llu frames", static_cast<unsigned long long>(framesRun_));
+    shutdown();
+    return 0;
+}
+
+// ---- Initialization -----------------------------------------------------------------------
+
+bool DesktopHost::initialize(engine::Application& delegate) {
+    delegate_ = &delegate;
+
+    // Before SDL_Init: the window system and the sound server read them when they connect.
+    SDL_SetHint(SDL_HINT_APP_NAME, BELLORY_APP_NAME);
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, BELLORY_APP_NAME);
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, BELLORY_APP_NAME " music and effects");
+    // The input method draws its own composition window: text fields show only committed text.
+    SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+
+    const Uint32 subsystems =
+        options_.headless ? SDL_INIT_EVENTS : SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+    if (SDL_Init(subsystems) != 0) {
+        engine::log("Bellory: cannot start SDL: %s", SDL_GetError());
+        return false;
+    }
+    sdlStarted_ = true;
+
+    configureFilesAndLanguage();
+    openSound();
+
+    delegate.initGLContextAttrs();
+    if (!openRenderer()) return false;
+
+    engine::Director* director = engine::Director::getInstance();
+    director->setOpenGLView(view_);
+    director->setFrameRenderer(batch_.get());
+    director->setAnimationInterval(pacer_.frameSec());
+    director->setInputPump([this] { input_.dispatchQueued(); });
+
+    lifecycle_ = std::make_unique<AppLifecycle>(
+        [this] {
+            input_.cancelAll();
+            delegate_->applicationDidEnterBackground();
+        },
+        [this] {
+            delegate_->applicationWillEnterForeground();
+            // The time away is not owed: no burst of catch-up frames on return.
+            pacer_.start(nowSec());
+        });
+
+    if (!delegate.applicationDidFinishLaunching()) {
+        engine::log("Bellory: the game did not start (applicationDidFinishLaunching failed)");
+        return false;
+    }
+    return openFirstScreen();
+}
+
+void DesktopHost::configureFilesAndLanguage() {
+    engine::FileUtils& files = engine::FileUtils::getInstance();
+    files.setAppId(BELLORY_APP_ID);
+    files.setResourceRoot(
+        resolveResourcesDir(options_.resourcesDir, exeDir_, BELLORY_SOURCE_RESOURCES_DIR));
+    if (!options_.dataDir.empty()) files.setWritablePath(absolutePath(options_.dataDir));
+    if (options_.language) engine::Application::setCurrentLanguage(*options_.language);
+
+    engine::log("Bellory %s: resources %s, data %s, language %s", BELLORY_VERSION,
+                files.getResourceRoot().c_str(), files.getWritablePath().c_str(),
+                engine::languageCode(engine::Application::getCurrentLanguage()));
+}
+
+void DesktopHost::openSound() {
+    engine::Audio& audio = engine::Audio::getInstance();
+    if (options_.disableSound || options_.headless) {
+        audio.useSilentBackend();
+        engine::log("Bellory: sound off (%s)",
+                    options_.headless ? "--headless" : "--disable-sound");
+        return;
+    }
+    audio.openDeviceOrSilent();  // logs its own line when no device opens
+}
+
+bool DesktopHost::openRenderer() {
+    std::unique_ptr<engine::RenderBackend> backend;
+    if (options_.headless) {
+        // Headless frames draw only for captures, at the design size.
+        backend = engine::OffscreenBackend::create(static_cast<int>(kDesignWidth),
+                                                   static_cast<int>(kDesignHeight));
+        if (!backend) engine::log("Bellory: no offscreen renderer; headless frames draw nothing");
+    } else {
+        engine::WindowOptions window;
+        window.title = BELLORY_APP_NAME;
+        window.fullscreen = options_.fullscreen;
+        if (options_.windowWidth > 0) {
+            window.width = options_.windowWidth;
+            window.height = options_.windowHeight;
+        } else {
+            SDL_Rect usable{};
+            const bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0;
+            const WindowSize size = defaultWindowSize(known ? usable.w : 0, known ? usable.h : 0);
+            window.width = size.width;
+            window.height = size.height;
+        }
+        std::unique_ptr<engine::WindowBackend> windowBackend =
+            engine::WindowBackend::create(window);
+        if (!windowBackend) {
+            engine::log("Bellory: cannot open the game window: %s",
+                        engine::WindowBackend::getLastError().c_str());
+            return false;
+        }
+        window_ = windowBackend.get();
+        engine::log("Bellory: window %dx%d, renderer %s (%s)", window.width, window.height,
+                    window_->getRendererName().c_str(),
+                    window_->isAccelerated() ? "accelerated" : "software");
+        backend = std::move(windowBackend);
+        // SDL turns text input on with the video; it belongs to focused text fields only.
+        input_.setTextInputSwitch([this](bool on) { switchTextInput(on); });
+    }
+
+    const engine::Size frame =
+        backend ? backend->getOutputSize() : engine::Size(kDesignWidth, kDesignHeight);
+    view_ = engine::View::createWithFrameSize(BELLORY_APP_NAME, frame);
+    view_->setDesignResolutionSize(kDesignWidth, kDesignHeight, engine::ResolutionPolicy::SHOW_ALL);
+    if (backend) {
+        backend->setView(view_);
+        backend->setBorderColor(engine::Color4B{12, 14, 20, 255});
+        renderer_ = std::make_unique<engine::SceneRenderer>(std::move(backend));
+        batch_ = std::make_unique<BatchFrameRenderer>(renderer_.get());
+    }
+    updateGeometry();
+    return true;
+}
+
+bool DesktopHost::openFirstScreen() {
+    engine::Director* director = engine::Director::getInstance();
+    const bool gameChose = director->getRunningScene() || director->getNextScene();
+    if (gameChose && options_.scene.empty()) return true;
+
+    const std::string name = options_.scene.empty() ? screens_.defaultName() : options_.scene;
+    engine::Scene* scene = screens_.create(name);
+    if (!scene) {
+        engine::log("Bellory: no first screen to show ('%s')", name.c_str());
+        return false;
+    }
+    // replaceScene starts it at once when nothing runs yet.
+    director->replaceScene(scene);
+    engine::log("Bellory: screen '%s'", name.c_str());
+    return true;
+}
+
+// ---- Main loop --------------------------------------------------------------------------
+
+void DesktopHost::loopWindowed() {
+    engine::Director* director = engine::Director::getInstance();
+    pacer_.start(nowSec());
+    while (!quit_) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) handleEvent(event);
+        if (quit_) break;
+
+        // Input queued above is dispatched at step 1 of the first of these frames.
+        const int frames = pacer_.advance(nowSec());
+        for (int i = 0; i < frames && !quit_; ++i) {
+            const bool last =
+                i == frames - 1 || (options_.frames > 0 &&
+                                    framesRun_ + 1 == static_cast<std::uint64_t>(options_.frames));
+            batch_->setLastOfBatch(last);
+            director->mainLoop(static_cast<float>(pacer_.frameSec()));
+            ++framesRun_;
+            if (options_.frames > 0 && framesRun_ >= static_cast<std::uint64_t>(options_.frames)) {
+                quit_ = true;
+            }
+        }
+
+        // Vsync may already have waited in the present; this covers displays (and
+        // minimised windows) where it does not, so the loop never spins.
+        const double sleepSec = pacer_.sleepHint(nowSec());
+        if (sleepSec > 0.0) std::this_thread::sleep_for(std::chrono::duration<double>(sleepSec));
+    }
+}
+
+void DesktopHost::loopHeadless() {
+    engine::Director* director = engine::Director::getInstance();
+    while (!quit_ && framesRun_ < static_cast<std::uint64_t>(options_.frames)) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) handleEvent(event);
+        director->mainLoop(static_cast<float>(pacer_.frameSec()));
+        ++framesRun_;
+    }
+}
+
+void DesktopHost::handleEvent(const SDL_Event& event) {
+    if (event.type == SDL_QUIT) {
+        quit_ = true;
+        return;
+    }
+    if (event.type == SDL_WINDOWEVENT) {
+        switch (event.window.event) {
+            case SDL_WINDOWEVENT_CLOSE:
+                quit_ = true;
+                return;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+                updateGeometry();
+                break;
+            default:
+                break;
+        }
+    }
+    if (lifecycle_) lifecycle_->signal(AppLifecycle::signalFor(event));
+    input_.queue(event);
+}
+
+void DesktopHost::updateGeometry() {
+    if (!window_ || !view_) return;
+    // Drawable pixels, not window coordinates: they differ on high-DPI screens.
+    view_->setFrameSize(window_->getOutputSize());
+    input_.setPixelRatio(window_->getPixelRatio());
+}
+
+void DesktopHost::switchTextInput(bool on) {
+    if (!on) {
+        SDL_StopTextInput();
+        return;
+    }
+    // The input method's candidate window opens next to the focused field.
+    if (auto* node = dynamic_cast<engine::Node*>(engine::TextInput::focused()); node && view_) {
+        const engine::Size size = node->getContentSize();
+        const engine::Rect box = node->getNodeToWorldTransform().applyToRect(
+            engine::Rect(0, 0, size.width, size.height));
+        const engine::Vec2 topLeft =
+            view_->designToFrame(engine::Vec2(box.getMinX(), box.getMaxY()));
+        const engine::Vec2 bottomRight =
+            view_->designToFrame(engine::Vec2(box.getMaxX(), box.getMinY()));
+        const engine::Vec2 ratio = window_ ? window_->getPixelRatio() : engine::Vec2(1, 1);
+        SDL_Rect rect{static_cast<int>(topLeft.x / ratio.x), static_cast<int>(topLeft.y / ratio.y),
+                      static_cast<int>((bottomRight.x - topLeft.x) / ratio.x),
+                      static_cast<int>((bottomRight.y - topLeft.y) / ratio.y)};
+        SDL_SetTextInputRect(&rect);
+    }
+    SDL_StartTextInput();
+}
+
+// ---- De-initialization ------------------------------------------------------------------
+
+void DesktopHost::shutdown() {
+    if (!sdlStarted_) return;
+    sdlStarted_ = false;
+
+    // Scenes first, while everything they may call on still exists.
+    engine::Director* director = engine::Director::getInstance();
+    director->setInputPump(nullptr);
+    director->setFrameRenderer(nullptr);
+    engine::Director::destroyInstance();
+    view_ = nullptr;
+    engine::TextInput::setFocus(nullptr);
+    input_.setTextInputSwitch(nullptr);
+
+    engine::Audio::destroyInstance();
+    engine::UserDefault::destroyInstance();
+    // Textures before the back end that holds their uploads, the window last.
+    engine::TextureCache::destroyInstance();
+    batch_.reset();
+    renderer_.reset();
+    window_ = nullptr;
+    engine::FileUtils::destroyInstance();
+    SDL_Quit();
+}
+
+}  // namespace desktop

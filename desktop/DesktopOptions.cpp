@@ -1,0 +1,171 @@
+#include "DesktopOptions.h"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+#include <system_error>
+
+namespace desktop {
+
+namespace {
+
+// A whole decimal number in [minValue, maxValue], nothing else around it.
+std::optional<int> parseInt(const std::string& text, int minValue, int maxValue) {
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
+    if (value < minValue || value > maxValue) return std::nullopt;
+    return value;
+}
+
+bool parseWindowSize(const std::string& text, int& width, int& height) {
+    const std::size_t x = text.find_first_of("xX");
+    if (x == std::string::npos) return false;
+    const auto w = parseInt(text.substr(0, x), kMinWindowSide, kMaxWindowSide);
+    const auto h = parseInt(text.substr(x + 1), kMinWindowSide, kMaxWindowSide);
+    if (!w || !h) return false;
+    width = *w;
+    height = *h;
+    return true;
+}
+
+ParsedCommandLine fail(std::string message) {
+    ParsedCommandLine result;
+    result.command = DesktopCommand::Error;
+    result.error = std::move(message);
+    return result;
+}
+
+bool takesValue(const std::string& flag) {
+    static const char* const kValued[] = {"--resources", "--data-dir", "--lang",
+                                          "--window",    "--frames",   "--scene"};
+    return std::find(std::begin(kValued), std::end(kValued), flag) != std::end(kValued);
+}
+
+}  // namespace
+
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
+    ParsedCommandLine result;
+    DesktopOptions& o = result.options;
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string flag = args[i];
+        std::optional<std::string> value;
+        if (const std::size_t eq = flag.find('=');
+            flag.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = flag.substr(eq + 1);
+            flag.resize(eq);
+        }
+
+        if (flag == "--help" || flag == "-h") {
+            result.command = DesktopCommand::Help;
+            return result;
+        }
+        if (flag == "--version") {
+            result.command = DesktopCommand::Version;
+            return result;
+        }
+        if (flag.rfind("-", 0) != 0) return fail("unexpected argument '" + flag + "'");
+
+        if (!takesValue(flag)) {
+            if (value) return fail("option '" + flag + "' takes no value");
+            if (flag == "--fullscreen") {
+                o.fullscreen = true;
+            } else if (flag == "--headless") {
+                o.headless = true;
+            } else if (flag == "--disable-sound") {
+                o.disableSound = true;
+            } else {
+                return fail("unknown option '" + flag + "'");
+            }
+            continue;
+        }
+
+        if (!value) {
+            // A following flag is not a value: "--data-dir --headless" forgot the directory.
+            if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) {
+                return fail("option '" + flag + "' needs a value");
+            }
+            value = args[++i];
+        }
+        if (value->empty()) return fail("option '" + flag + "' needs a value");
+
+        if (flag == "--resources") {
+            o.resourcesDir = *value;
+        } else if (flag == "--data-dir") {
+            o.dataDir = *value;
+        } else if (flag == "--lang") {
+            if (*value == "ja") {
+                o.language = engine::LanguageType::JAPANESE;
+            } else if (*value == "en") {
+                o.language = engine::LanguageType::ENGLISH;
+            } else {
+                return fail("--lang must be 'ja' or 'en', not '" + *value + "'");
+            }
+        } else if (flag == "--window") {
+            if (!parseWindowSize(*value, o.windowWidth, o.windowHeight)) {
+                return fail("--window takes WIDTHxHEIGHT with each side " +
+                            std::to_string(kMinWindowSide) + ".." + std::to_string(kMaxWindowSide) +
+                            ", not '" + *value + "'");
+            }
+        } else if (flag == "--frames") {
+            const auto frames = parseInt(*value, 1, 1'000'000'000);
+            if (!frames)
+                return fail("--frames takes a whole number of frames (1 or more), not '" + *value +
+                            "'");
+            o.frames = *frames;
+        } else if (flag == "--scene") {
+            o.scene = *value;
+        }
+    }
+
+    if (o.headless && o.frames < 0) {
+        return fail("--headless needs --frames N: without a window nothing else ends the run");
+    }
+    return result;
+}
+
+std::string helpText() {
+    return "Usage: bellory [options]\n"
+           "\n"
+           "Plays Bellory. Mouse or touch screen: tap and drag. Escape or Backspace: back.\n"
+           "\n"
+           "Options:\n"
+           "  --resources DIR   asset folder (default: Resources/ next to the executable,\n"
+           "                    else the source tree's Resources/)\n"
+           "  --data-dir DIR    where settings and saved files go\n"
+           "                    (default: $XDG_DATA_HOME/<app id>/)\n"
+           "  --lang ja|en      language of the game (default: from the system locale)\n"
+           "  --window WxH      window size, e.g. 480x720 (default: fits the screen)\n"
+           "  --fullscreen      fill the screen; the game keeps its shape, with bars\n"
+           "  --headless        no window and no sound device (needs --frames)\n"
+           "  --frames N        run N game frames (1/60 s each), then exit\n"
+           "  --disable-sound   play without sound\n"
+           "  --scene NAME      open a screen directly (see the list below)\n"
+           "  --help            show this text and exit\n"
+           "  --version         show the version and exit\n";
+}
+
+std::string resolveResourcesDir(const std::string& flag, const std::string& exeDir,
+                                const std::string& sourceDir) {
+    if (!flag.empty()) return flag;
+    if (!exeDir.empty()) {
+        const std::filesystem::path besideExe = std::filesystem::path(exeDir) / "Resources";
+        std::error_code ec;
+        if (std::filesystem::is_directory(besideExe, ec)) return besideExe.string();
+    }
+    return sourceDir;
+}
+
+WindowSize defaultWindowSize(int usableWidth, int usableHeight) {
+    if (usableWidth <= 0 || usableHeight <= 0) return {480, 720};
+    // Height drives; the width follows the 2:3 design aspect.
+    int height = std::min(960, usableHeight * 9 / 10);
+    height = std::min(height, usableWidth * 9 / 10 * 3 / 2);
+    height = std::max(height, kMinWindowSide * 3 / 2);
+    height -= height % 3;  // keeps the width a whole number
+    return {height * 2 / 3, height};
+}
+
+}  // namespace desktop

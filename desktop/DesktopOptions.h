@@ -1,0 +1,69 @@
+// DesktopOptions: the bellory command line, parsed into plain settings (no
+// side effects), plus the help text and the rules that turn the settings into
+// paths and a window size. main() parses; DesktopHost acts on the result.
+#pragma once
+
+#include <engine/platform/Language.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace desktop {
+
+struct DesktopOptions {
+    // --resources DIR; empty: next to the executable, else the source tree's.
+    std::string resourcesDir;
+    // --data-dir DIR; empty: $XDG_DATA_HOME/<app id>/.
+    std::string dataDir;
+    // --lang ja|en; unset: the system locale.
+    std::optional<engine::LanguageType> language;
+    // --window WxH in screen coordinates; 0: a size that fits the screen.
+    int windowWidth = 0;
+    int windowHeight = 0;
+    bool fullscreen = false;
+    // --headless: no window, no sound device; needs --frames.
+    bool headless = false;
+    // --frames N: game frames to run before exiting; -1: until the window closes.
+    int frames = -1;
+    bool disableSound = false;
+    // --scene NAME; empty: whatever the game starts with (the registry's default).
+    std::string scene;
+};
+
+enum class DesktopCommand { Run, Help, Version, Error };
+
+struct ParsedCommandLine {
+    DesktopCommand command = DesktopCommand::Run;
+    DesktopOptions options;
+    // For Error: what was wrong, in one line ("unknown option '--x'").
+    std::string error;
+};
+
+// args: the arguments after the program name. "--flag value" and "--flag=value"
+// both work; a repeated flag keeps its last value; --help and --version win over
+// anything after them.
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& args);
+
+// The --help text; lists every flag.
+std::string helpText();
+
+// Limits of --window, in screen coordinates.
+inline constexpr int kMinWindowSide = 64;
+inline constexpr int kMaxWindowSide = 16384;
+
+// The resource root: the flag, else <exeDir>/Resources when it is a directory,
+// else the source tree's folder. Only the flag's directory is not checked here.
+std::string resolveResourcesDir(const std::string& flag, const std::string& exeDir,
+                                const std::string& sourceDir);
+
+struct WindowSize {
+    int width = 0;
+    int height = 0;
+    bool operator==(const WindowSize&) const = default;
+};
+// The default window: the 2:3 design aspect, as large as fits in 90 % of the
+// usable screen area, at most 640 x 960; 480 x 720 when the screen is unknown (0).
+WindowSize defaultWindowSize(int usableWidth, int usableHeight);
+
+}  // namespace desktop

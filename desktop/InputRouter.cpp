@@ -1,0 +1,297 @@
+#include "InputRouter.h"
+
+#include <engine/core/Director.h>
+#include <engine/core/View.h>
+#include <engine/event/EventDispatcher.h>
+#include <engine/event/TextInput.h>
+#include <engine/event/Touch.h>
+
+#include <SDL.h>
+
+namespace desktop {
+
+using engine::Vec2;
+
+InputRouter::InputRouter() {
+    engine::TextInput::setFocusObserver([this](bool focused) {
+        if (!focused) composition_.clear();
+        if (textInputSwitch_) textInputSwitch_(focused);
+    });
+}
+
+InputRouter::~InputRouter() {
+    engine::TextInput::setFocusObserver(nullptr);
+    for (auto& [source, touch] : touches_) touch->release();
+    if (fallbackView_) fallbackView_->release();
+}
+
+void InputRouter::setTextInputSwitch(std::function<void(bool on)> textInputSwitch) {
+    textInputSwitch_ = std::move(textInputSwitch);
+    // Matches the switch to the focus now: SDL starts with text input on.
+    if (textInputSwitch_) textInputSwitch_(engine::TextInput::focused() != nullptr);
+}
+
+// ---- queueing ------------------------------------------------------------------------
+
+bool InputRouter::queue(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) {
+                return false;
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (event.motion.which == SDL_TOUCH_MOUSEID ||
+                !(event.motion.state & SDL_BUTTON_LMASK)) {
+                return false;
+            }
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP:
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+        case SDL_TEXTINPUT:
+        case SDL_TEXTEDITING:
+            break;
+        default:
+            return false;
+    }
+    queue_.push_back(event);
+    return true;
+}
+
+void InputRouter::dispatchQueued() {
+    // Handlers may be slow or re-enter; take the batch first.
+    std::vector<SDL_Event> batch;
+    batch.swap(queue_);
+    for (const SDL_Event& event : batch) dispatch(event);
+}
+
+void InputRouter::dispatch(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_MOUSEBUTTONDOWN:
+            touchBegan(kMouseSource,
+                       windowToDesign(view(), Vec2(event.button.x, event.button.y), pixelRatio_));
+            break;
+        case SDL_MOUSEMOTION:
+            touchMoved(kMouseSource,
+                       windowToDesign(view(), Vec2(event.motion.x, event.motion.y), pixelRatio_));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            touchEnded(kMouseSource,
+                       windowToDesign(view(), Vec2(event.button.x, event.button.y), pixelRatio_),
+                       false);
+            break;
+        case SDL_FINGERDOWN:
+            touchBegan(event.tfinger.fingerId,
+                       normalizedToDesign(view(), Vec2(event.tfinger.x, event.tfinger.y)));
+            break;
+        case SDL_FINGERMOTION:
+            touchMoved(event.tfinger.fingerId,
+                       normalizedToDesign(view(), Vec2(event.tfinger.x, event.tfinger.y)));
+            break;
+        case SDL_FINGERUP:
+            touchEnded(event.tfinger.fingerId,
+                       normalizedToDesign(view(), Vec2(event.tfinger.x, event.tfinger.y)), false);
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            key(event.key);
+            break;
+        case SDL_TEXTINPUT:
+            composition_.clear();
+            engine::TextInput::dispatchText(event.text.text);
+            break;
+        case SDL_TEXTEDITING:
+            if (engine::TextInput::focused()) composition_ = event.edit.text;
+            break;
+        default:
+            break;
+    }
+}
+
+void InputRouter::cancelAll() {
+    // What came before the loss of focus still happens first.
+    dispatchQueued();
+    engine::EventDispatcher* dispatcher = engine::Director::getInstance()->getEventDispatcher();
+    auto held = std::move(touches_);
+    touches_.clear();
+    for (auto& [source, touch] : held) {
+        dispatcher->dispatchTouch(engine::EventTouch::EventCode::CANCELLED, touch);
+        touch->release();
+    }
+    // Their releases will arrive in another window, if at all.
+    pressedKeys_.clear();
+}
+
+std::size_t InputRouter::heldTouchCount() const { return touches_.size(); }
+
+// ---- touches -------------------------------------------------------------------------
+
+void InputRouter::touchBegan(std::int64_t source, const Vec2& designPoint) {
+    // A touch whose end never came (the button went up outside any window) ends now.
+    if (touches_.count(source)) touchEnded(source, touches_[source]->getLocation(), true);
+    if (!isInsideDesignArea(view(), designPoint)) return;
+
+    // The lowest free id, as a touch screen numbers its fingers.
+    auto taken = [this](int candidate) {
+        for (const auto& [s, t] : touches_) {
+            if (t->getId() == candidate) return true;
+        }
+        return false;
+    };
+    int id = 0;
+    while (taken(id)) ++id;
+    engine::Touch* touch = engine::Touch::create(id, designPoint);
+    touch->retain();
+    touches_[source] = touch;
+    engine::Director::getInstance()->getEventDispatcher()->dispatchTouch(
+        engine::EventTouch::EventCode::BEGAN, touch);
+}
+
+void InputRouter::touchMoved(std::int64_t source, const Vec2& designPoint) {
+    auto it = touches_.find(source);
+    if (it == touches_.end()) return;
+    it->second->moveTo(designPoint);
+    engine::Director::getInstance()->getEventDispatcher()->dispatchTouch(
+        engine::EventTouch::EventCode::MOVED, it->second);
+}
+
+void InputRouter::touchEnded(std::int64_t source, const Vec2& designPoint, bool cancelled) {
+    auto it = touches_.find(source);
+    if (it == touches_.end()) return;
+    engine::Touch* touch = it->second;
+    touches_.erase(it);
+    touch->moveTo(designPoint);
+    engine::Director::getInstance()->getEventDispatcher()->dispatchTouch(
+        cancelled ? engine::EventTouch::EventCode::CANCELLED : engine::EventTouch::EventCode::ENDED,
+        touch);
+    touch->release();
+}
+
+// ---- keys ----------------------------------------------------------------------------
+
+void InputRouter::key(const SDL_KeyboardEvent& event) {
+    const HostKey hostKey = hostKeyFor(event.keysym.sym);
+    engine::EventDispatcher* dispatcher = engine::Director::getInstance()->getEventDispatcher();
+
+    if (event.type == SDL_KEYUP) {
+        // Only keys whose press reached the game: Backspace that deleted text
+        // must not arrive as a lone back-key release.
+        if (pressedKeys_.erase(hostKey))
+            dispatcher->dispatchKey(routeKey(hostKey, false).key, false);
+        return;
+    }
+
+    const KeyAction action = routeKey(hostKey, engine::TextInput::focused() != nullptr);
+    switch (action.route) {
+        case KeyRoute::EngineKey:
+            // Held keys repeat; the game hears one press per press.
+            if (event.repeat || pressedKeys_.count(hostKey)) return;
+            pressedKeys_.insert(hostKey);
+            dispatcher->dispatchKey(action.key, true);
+            break;
+        case KeyRoute::DeleteBackward:
+            engine::TextInput::dispatchBackspace();  // repeats delete on, as in any editor
+            break;
+        case KeyRoute::Commit:
+            if (!event.repeat) engine::TextInput::dispatchCommit();
+            break;
+        case KeyRoute::Ignore:
+            break;
+    }
+}
+
+// ---- rules -------------------------------------------------------------------------------
+
+Vec2 InputRouter::windowToDesign(const engine::View& view, const Vec2& windowPoint,
+                                 const Vec2& pixelRatio) {
+    return view.frameToDesign(Vec2(windowPoint.x * pixelRatio.x, windowPoint.y * pixelRatio.y));
+}
+
+Vec2 InputRouter::normalizedToDesign(const engine::View& view, const Vec2& normalized) {
+    const engine::Size frame = view.getFrameSize();
+    return view.frameToDesign(Vec2(normalized.x * frame.width, normalized.y * frame.height));
+}
+
+bool InputRouter::isInsideDesignArea(const engine::View& view, const Vec2& designPoint) {
+    const engine::Size design = view.getDesignResolutionSize();
+    return engine::Rect(0, 0, design.width, design.height).containsPoint(designPoint);
+}
+
+KeyAction InputRouter::routeKey(HostKey key, bool textFieldFocused) {
+    using engine::KeyCode;
+    switch (key) {
+        case HostKey::Escape:
+            return {KeyRoute::EngineKey, KeyCode::Back};
+        case HostKey::Backspace:
+            if (textFieldFocused) return {KeyRoute::DeleteBackward, KeyCode::None};
+            return {KeyRoute::EngineKey, KeyCode::Back};
+        case HostKey::Return:
+            if (textFieldFocused) return {KeyRoute::Commit, KeyCode::None};
+            return {KeyRoute::EngineKey, KeyCode::Enter};
+        case HostKey::Menu:
+            return {KeyRoute::EngineKey, KeyCode::Menu};
+        default:
+            break;
+    }
+    // Typing must not steer the game: with a field focused, the rest is text.
+    if (textFieldFocused) return {KeyRoute::Ignore, KeyCode::None};
+    switch (key) {
+        case HostKey::Space:
+            return {KeyRoute::EngineKey, KeyCode::Space};
+        case HostKey::Left:
+            return {KeyRoute::EngineKey, KeyCode::Left};
+        case HostKey::Right:
+            return {KeyRoute::EngineKey, KeyCode::Right};
+        case HostKey::Up:
+            return {KeyRoute::EngineKey, KeyCode::Up};
+        case HostKey::Down:
+            return {KeyRoute::EngineKey, KeyCode::Down};
+        default:
+            return {KeyRoute::Ignore, KeyCode::None};
+    }
+}
+
+HostKey InputRouter::hostKeyFor(SDL_Keycode key) {
+    switch (key) {
+        case SDLK_ESCAPE:
+        case SDLK_AC_BACK:
+            return HostKey::Escape;
+        case SDLK_BACKSPACE:
+            return HostKey::Backspace;
+        case SDLK_RETURN:
+        case SDLK_RETURN2:
+        case SDLK_KP_ENTER:
+            return HostKey::Return;
+        case SDLK_SPACE:
+            return HostKey::Space;
+        case SDLK_LEFT:
+            return HostKey::Left;
+        case SDLK_RIGHT:
+            return HostKey::Right;
+        case SDLK_UP:
+            return HostKey::Up;
+        case SDLK_DOWN:
+            return HostKey::Down;
+        case SDLK_MENU:
+        case SDLK_APPLICATION:
+            return HostKey::Menu;
+        default:
+            return HostKey::Other;
+    }
+}
+
+const engine::View& InputRouter::view() const {
+    if (engine::View* v = engine::Director::getInstance()->getOpenGLView()) return *v;
+    if (!fallbackView_) {
+        fallbackView_ = engine::View::create("fallback");
+        fallbackView_->setDesignResolutionSize(640, 960, engine::ResolutionPolicy::SHOW_ALL);
+        fallbackView_->retain();
+    }
+    return *fallbackView_;
+}
+
+}  // namespace desktop

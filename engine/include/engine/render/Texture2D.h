@@ -1,0 +1,70 @@
+// Texture2D: a picture in memory (RGBA, 8 bits a channel) that nodes draw
+// from. It keeps the decoded pixels on the CPU side and lets each render back
+// end upload its own copy on first use, so one texture serves the window and
+// the offscreen (capture) renderer alike. One texture pixel is one design unit.
+#pragma once
+
+#include <engine/base/Ref.h>
+#include <engine/base/Types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SDL_Surface;
+
+namespace engine {
+
+class Texture2D : public Ref {
+public:
+    // pixels: width * height * 4 bytes, RGBA, rows top to bottom.
+    static Texture2D* createWithRGBA(int width, int height, const std::uint8_t* pixels);
+    // Takes ownership of the surface (converted to RGBA if needed).
+    static Texture2D* createWithSurface(SDL_Surface* surface);
+    // A visible stand-in for a picture that could not be loaded: magenta and
+    // black checks, so a missing asset shows on screen.
+    static Texture2D* createPlaceholder(int width = 64, int height = 64);
+    ~Texture2D() override;
+
+    int getPixelsWide() const { return width_; }
+    int getPixelsHigh() const { return height_; }
+    Size getContentSize() const {
+        return {static_cast<float>(width_), static_cast<float>(height_)};
+    }
+    bool isPlaceholder() const { return placeholder_; }
+
+    // The file (or cache key) it was loaded from, for logs.
+    const std::string& getPath() const { return path_; }
+    void setPath(const std::string& path) { path_ = path; }
+
+    // The CPU copy; back ends read it when they upload.
+    SDL_Surface* getSurface() const { return surface_; }
+    // Bumped whenever the pixels change, so back ends know to upload again.
+    std::uint64_t getVersion() const { return version_; }
+    // Replaces the pixels (same contract as createWithRGBA).
+    void updateRGBA(int width, int height, const std::uint8_t* pixels);
+
+    // Per-back-end uploaded copies, keyed by the back end's id.
+    struct Upload {
+        std::uint64_t backendId = 0;
+        void* handle = nullptr;  // the back end's own texture
+        std::uint64_t version = 0;
+    };
+    std::vector<Upload>& uploads() { return uploads_; }
+    // Back ends register a function that frees their uploads when a texture dies.
+    using UploadDeleter = void (*)(std::uint64_t backendId, void* handle);
+    static void setUploadDeleter(UploadDeleter deleter);
+
+private:
+    Texture2D() = default;
+
+    SDL_Surface* surface_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+    bool placeholder_ = false;
+    std::string path_;
+    std::uint64_t version_ = 1;
+    std::vector<Upload> uploads_;
+};
+
+}  // namespace engine

@@ -1,0 +1,58 @@
+// WindowBackend: draws into a resizable, high-DPI aware SDL window. It asks for
+// an accelerated renderer with vsync and falls back to SDL's software renderer;
+// when neither starts, create() returns null and getLastError() says why. The
+// 640 x 960 design area is shown whole and letterboxed in whatever the drawable
+// size is (the view's frame size follows the drawable size every frame).
+// When the host has not started SDL's video subsystem, the back end starts it
+// and stops it again when it is destroyed.
+#pragma once
+
+#include <engine/render/SdlRenderBackend.h>
+
+#include <memory>
+#include <string>
+
+struct SDL_Window;
+
+namespace engine {
+
+struct WindowOptions {
+    std::string title = "Bellory";
+    int width = 480;  // window size in screen coordinates
+    int height = 720;
+    bool fullscreen = false;  // desktop fullscreen
+    bool vsync = true;
+    // Skips the accelerated renderer (tests, machines with broken drivers).
+    bool forceSoftware = false;
+};
+
+class WindowBackend final : public SdlRenderBackend {
+public:
+    static std::unique_ptr<WindowBackend> create(const WindowOptions& options = {});
+    // Why the last create() failed (empty when it succeeded).
+    static const std::string& getLastError();
+    ~WindowBackend() override;
+
+    void endFrame() override;
+    bool drawsEveryFrame() const override { return true; }
+
+    SDL_Window* getWindow() const { return window_; }
+    bool isAccelerated() const { return accelerated_; }
+    // The renderer's name ("opengl", "software", ...), for the start-up log.
+    const std::string& getRendererName() const { return rendererName_; }
+    // Drawable pixels per window coordinate on each axis (2 on a high-DPI screen):
+    // multiply mouse coordinates by it before View::frameToDesign.
+    Vec2 getPixelRatio() const;
+    // A point in window coordinates (mouse, touch) to design units.
+    Vec2 windowToDesign(const Vec2& windowPoint) const;
+
+private:
+    WindowBackend() = default;
+
+    SDL_Window* window_ = nullptr;
+    bool accelerated_ = false;
+    bool ownsVideo_ = false;
+    std::string rendererName_;
+};
+
+}  // namespace engine

@@ -1,0 +1,144 @@
+#include <engine/base/Log.h>
+#include <engine/platform/FileUtils.h>
+#include <engine/render/Image.h>
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstring>
+
+namespace engine {
+
+namespace {
+
+// A surface viewing the image's pixels (no copy); freed by the caller.
+SDL_Surface* viewOf(const Image& image) {
+    if (image.empty() ||
+        image.rgba.size() < static_cast<std::size_t>(image.width) * image.height * 4)
+        return nullptr;
+    return SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image.rgba.data()),
+                                              image.width, image.height, 32, image.width * 4,
+                                              SDL_PIXELFORMAT_RGBA32);
+}
+
+}  // namespace
+
+Color4B Image::pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return Color4B(0, 0, 0, 0);
+    const std::uint8_t* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
+    return Color4B(p[0], p[1], p[2], p[3]);
+}
+
+Image Image::load(const std::string& fullPath) {
+    Image image;
+    SDL_Surface* loaded = IMG_Load(fullPath.c_str());
+    if (!loaded) {
+        log("Image: cannot decode \"%s\": %s", fullPath.c_str(), IMG_GetError());
+        return image;
+    }
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    if (!rgba) {
+        log("Image: cannot convert \"%s\": %s", fullPath.c_str(), SDL_GetError());
+        return image;
+    }
+    image.width = rgba->w;
+    image.height = rgba->h;
+    image.rgba.resize(static_cast<std::size_t>(image.width) * image.height * 4);
+    for (int y = 0; y < image.height; ++y)
+        std::memcpy(&image.rgba[static_cast<std::size_t>(y) * image.width * 4],
+                    static_cast<const std::uint8_t*>(rgba->pixels) + y * rgba->pitch,
+                    static_cast<std::size_t>(image.width) * 4);
+    SDL_FreeSurface(rgba);
+    return image;
+}
+
+namespace {
+
+// A write-only SDL stream into a growing byte buffer, so encoders write to memory and
+// the file is then replaced in one step (no half-written picture after a crash).
+struct MemoryStream {
+    std::vector<std::uint8_t>* bytes;
+    std::size_t position;
+};
+
+Sint64 memorySize(SDL_RWops* rw) {
+    return static_cast<Sint64>(static_cast<MemoryStream*>(rw->hidden.unknown.data1)->bytes->size());
+}
+
+Sint64 memorySeek(SDL_RWops* rw, Sint64 offset, int whence) {
+    auto* stream = static_cast<MemoryStream*>(rw->hidden.unknown.data1);
+    Sint64 base = 0;
+    if (whence == RW_SEEK_CUR)
+        base = static_cast<Sint64>(stream->position);
+    else if (whence == RW_SEEK_END)
+        base = static_cast<Sint64>(stream->bytes->size());
+    const Sint64 target = base + offset;
+    if (target < 0) return -1;
+    stream->position = static_cast<std::size_t>(target);
+    return target;
+}
+
+size_t memoryRead(SDL_RWops*, void*, size_t, size_t) { return 0; }
+
+size_t memoryWrite(SDL_RWops* rw, const void* data, size_t size, size_t count) {
+    auto* stream = static_cast<MemoryStream*>(rw->hidden.unknown.data1);
+    const std::size_t total = size * count;
+    if (stream->position + total > stream->bytes->size())
+        stream->bytes->resize(stream->position + total);
+    std::memcpy(stream->bytes->data() + stream->position, data, total);
+    stream->position += total;
+    return count;
+}
+
+int memoryClose(SDL_RWops* rw) {
+    SDL_FreeRW(rw);
+    return 0;
+}
+
+enum class Encoding { PNG, JPEG };
+
+bool encodeAndWrite(const Image& image, const std::string& fullPath, Encoding encoding,
+                    int quality) {
+    const char* kind = encoding == Encoding::PNG ? "PNG" : "JPEG";
+    SDL_Surface* surface = viewOf(image);
+    if (!surface) {
+        log("Image: no pixels to write as %s to \"%s\"", kind, fullPath.c_str());
+        return false;
+    }
+    std::vector<std::uint8_t> bytes;
+    MemoryStream stream{&bytes, 0};
+    SDL_RWops* rw = SDL_AllocRW();
+    bool encoded = false;
+    if (rw) {
+        rw->type = SDL_RWOPS_UNKNOWN;
+        rw->size = memorySize;
+        rw->seek = memorySeek;
+        rw->read = memoryRead;
+        rw->write = memoryWrite;
+        rw->close = memoryClose;
+        rw->hidden.unknown.data1 = &stream;
+        const int result = encoding == Encoding::PNG ? IMG_SavePNG_RW(surface, rw, 1)
+                                                     : IMG_SaveJPG_RW(surface, rw, 1, quality);
+        encoded = result == 0 && !bytes.empty();
+    }
+    SDL_FreeSurface(surface);
+    if (!encoded) {
+        log("Image: cannot encode %s for \"%s\": %s", kind, fullPath.c_str(), IMG_GetError());
+        return false;
+    }
+    // FileUtils logs the reason when the write fails.
+    return FileUtils::getInstance().writeDataToFile(bytes, fullPath);
+}
+
+}  // namespace
+
+bool Image::savePNG(const std::string& fullPath) const {
+    return encodeAndWrite(*this, fullPath, Encoding::PNG, 0);
+}
+
+bool Image::saveJPG(const std::string& fullPath, int quality) const {
+    return encodeAndWrite(*this, fullPath, Encoding::JPEG, quality);
+}
+
+}  // namespace engine

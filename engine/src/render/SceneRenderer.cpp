@@ -1,0 +1,28 @@
+#include <engine/render/SceneRenderer.h>
+#include <engine/scene/Node.h>
+
+namespace engine {
+
+SceneRenderer::SceneRenderer(std::unique_ptr<RenderBackend> backend)
+    : backend_(std::move(backend)) {}
+
+SceneRenderer::~SceneRenderer() = default;
+
+bool SceneRenderer::drawsEveryFrame() const { return backend_ && backend_->drawsEveryFrame(); }
+
+void SceneRenderer::buildDrawList(DrawList& list, Node* scene, Node* overlay) {
+    list.clear();
+    if (scene) scene->visit(list, AffineTransform::IDENTITY);
+    if (overlay) overlay->visit(list, AffineTransform::IDENTITY);
+}
+
+void SceneRenderer::renderFrame(Node* scene, Node* overlay) {
+    if (!backend_) return;
+    buildDrawList(list_, scene, overlay);
+    backend_->beginFrame(clearColor_);
+    backend_->drawList(list_);
+    backend_->endFrame();
+    ++framesDrawn_;
+}
+
+}  // namespace engine

@@ -1,0 +1,211 @@
+#include <engine/base/Log.h>
+#include <engine/render/DrawList.h>
+#include <engine/render/SdlRenderBackend.h>
+#include <engine/render/Texture2D.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+namespace engine {
+
+// ---- live back ends, for freeing uploads of textures that die --------------------------------
+// A texture outliving its back end keeps a stale upload entry; the back end's renderer
+// freed the SDL texture already, and ids are never reused, so the entry is ignored.
+namespace {
+
+std::unordered_map<std::uint64_t, SdlRenderBackend*>* gLiveBackends = nullptr;
+
+void freeUpload(std::uint64_t backendId, void* handle) {
+    if (!gLiveBackends || !handle) return;
+    if (gLiveBackends->count(backendId)) SDL_DestroyTexture(static_cast<SDL_Texture*>(handle));
+}
+
+void registerBackend(SdlRenderBackend* backend) {
+    if (!gLiveBackends) gLiveBackends = new std::unordered_map<std::uint64_t, SdlRenderBackend*>();
+    (*gLiveBackends)[backend->getId()] = backend;
+    Texture2D::setUploadDeleter(&freeUpload);
+}
+
+void unregisterBackend(SdlRenderBackend* backend) {
+    if (!gLiveBackends) return;
+    gLiveBackends->erase(backend->getId());
+    if (gLiveBackends->empty()) {
+        delete gLiveBackends;
+        gLiveBackends = nullptr;
+    }
+}
+
+SDL_BlendMode sdlBlend(BlendMode mode) {
+    return mode == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
+}
+
+// The design area in whole output pixels.
+SDL_Rect viewportPixels(const View& view) {
+    const Rect vp = view.getViewportRect();
+    const int x0 = static_cast<int>(std::lround(vp.getMinX()));
+    const int y0 = static_cast<int>(std::lround(vp.getMinY()));
+    const int x1 = static_cast<int>(std::lround(vp.getMaxX()));
+    const int y1 = static_cast<int>(std::lround(vp.getMaxY()));
+    return SDL_Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
+}  // namespace
+
+SdlRenderBackend::~SdlRenderBackend() { destroyRenderer(); }
+
+void SdlRenderBackend::attachRenderer(SDL_Renderer* renderer) {
+    destroyRenderer();
+    renderer_ = renderer;
+    if (!renderer_) return;
+    registerBackend(this);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+void SdlRenderBackend::destroyRenderer() {
+    if (!renderer_) return;
+    unregisterBackend(this);
+    SDL_DestroyRenderer(renderer_);  // frees every texture uploaded to it
+    renderer_ = nullptr;
+}
+
+Size SdlRenderBackend::getOutputSize() const {
+    int w = 0, h = 0;
+    if (renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
+    return Size(static_cast<float>(w), static_cast<float>(h));
+}
+
+void SdlRenderBackend::beginFrame(const Color4B& clearColor) {
+    geometryCalls_ = 0;
+    if (!renderer_) return;
+    const Size output = getOutputSize();
+    if (!(view_->getFrameSize() == output) && output.width > 0 && output.height > 0)
+        view_->setFrameSize(output);
+
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    // Clear colours are written as they are, alpha included, not blended.
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, borderColor_.r, borderColor_.g, borderColor_.b,
+                           borderColor_.a);
+    SDL_RenderClear(renderer_);
+    const SDL_Rect design = viewportPixels(*view_);
+    SDL_SetRenderDrawColor(renderer_, clearColor.r, clearColor.g, clearColor.b, clearColor.a);
+    SDL_RenderFillRect(renderer_, &design);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+void* SdlRenderBackend::textureFor(Texture2D* texture) {
+    if (!texture || !texture->getSurface()) return nullptr;
+    SDL_Surface* surface = texture->getSurface();
+    auto& uploads = texture->uploads();
+    Texture2D::Upload* upload = nullptr;
+    for (auto& u : uploads)
+        if (u.backendId == getId()) upload = &u;
+
+    if (upload && upload->handle && upload->version == texture->getVersion()) return upload->handle;
+
+    auto* sdlTexture = upload ? static_cast<SDL_Texture*>(upload->handle) : nullptr;
+    if (sdlTexture) {
+        int w = 0, h = 0;
+        SDL_QueryTexture(sdlTexture, nullptr, nullptr, &w, &h);
+        if (w != surface->w || h != surface->h) {
+            SDL_DestroyTexture(sdlTexture);
+            sdlTexture = nullptr;
+        }
+    }
+    if (!sdlTexture) {
+        sdlTexture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                                       surface->w, surface->h);
+        if (!sdlTexture) {
+            log("Render: cannot upload texture \"%s\" (%dx%d): %s", texture->getPath().c_str(),
+                surface->w, surface->h, SDL_GetError());
+            return nullptr;
+        }
+        SDL_SetTextureScaleMode(sdlTexture,
+                                linearFiltering_ ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    }
+    SDL_UpdateTexture(sdlTexture, nullptr, surface->pixels, surface->pitch);
+    if (!upload) upload = &uploads.emplace_back();
+    upload->backendId = getId();
+    upload->handle = sdlTexture;
+    upload->version = texture->getVersion();
+    return sdlTexture;
+}
+
+void SdlRenderBackend::drawList(const DrawList& list) {
+    if (!renderer_) return;
+    const View& view = *view_;
+    const SDL_Rect design = viewportPixels(view);
+    const float scaleX = view.getScaleX();
+    const float scaleY = view.getScaleY();
+    const float designHeight = view.getDesignResolutionSize().height;
+    const float originX = view.getViewportRect().getMinX();
+    const float originY = view.getViewportRect().getMinY();
+
+    // Positions to output pixels (top-left origin) once for the whole list; colour and
+    // texture coordinates are read in place through SDL's strides.
+    const auto& vertices = list.vertices();
+    vertexScratch_.resize(vertices.size() * 2 * sizeof(float));
+    auto* xy = reinterpret_cast<float*>(vertexScratch_.data());
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        xy[2 * i] = originX + vertices[i].position.x * scaleX;
+        xy[2 * i + 1] = originY + (designHeight - vertices[i].position.y) * scaleY;
+    }
+
+    const auto& indices = list.indices();
+    for (const DrawCommand& command : list.commands()) {
+        if (command.indexCount == 0) continue;
+        SDL_Rect clip = design;
+        if (command.clipped) {
+            const Rect& c = command.clip;
+            const int x0 = static_cast<int>(std::lround(originX + c.getMinX() * scaleX));
+            const int x1 = static_cast<int>(std::lround(originX + c.getMaxX() * scaleX));
+            const int y0 =
+                static_cast<int>(std::lround(originY + (designHeight - c.getMaxY()) * scaleY));
+            const int y1 =
+                static_cast<int>(std::lround(originY + (designHeight - c.getMinY()) * scaleY));
+            const SDL_Rect wanted{x0, y0, x1 - x0, y1 - y0};
+            if (!SDL_IntersectRect(&design, &wanted, &clip)) continue;  // clipped away
+        }
+        SDL_RenderSetClipRect(renderer_, &clip);
+
+        auto* texture = static_cast<SDL_Texture*>(textureFor(command.texture));
+        if (command.texture && !texture) continue;
+        const SDL_BlendMode blend = sdlBlend(command.blend);
+        if (texture) SDL_SetTextureBlendMode(texture, blend);
+        SDL_SetRenderDrawBlendMode(renderer_, blend);
+
+        const DrawVertex& first = vertices[command.firstVertex];
+        SDL_RenderGeometryRaw(renderer_, texture, xy + 2 * command.firstVertex, 2 * sizeof(float),
+                              reinterpret_cast<const SDL_Color*>(&first.color), sizeof(DrawVertex),
+                              &first.texCoord.x, sizeof(DrawVertex),
+                              static_cast<int>(command.vertexCount),
+                              indices.data() + command.firstIndex,
+                              static_cast<int>(command.indexCount), sizeof(std::uint32_t));
+        ++geometryCalls_;
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+bool SdlRenderBackend::readPixels(Image& out) {
+    if (!renderer_) return false;
+    const Size size = getOutputSize();
+    const int w = static_cast<int>(size.width);
+    const int h = static_cast<int>(size.height);
+    if (w <= 0 || h <= 0) return false;
+    out.width = w;
+    out.height = h;
+    out.rgba.resize(static_cast<std::size_t>(w) * h * 4);
+    if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, out.rgba.data(), w * 4) !=
+        0) {
+        log("Render: cannot read back pixels: %s", SDL_GetError());
+        out = Image();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace engine

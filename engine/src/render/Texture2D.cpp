@@ -1,0 +1,113 @@
+#include <engine/render/Texture2D.h>
+
+#include <SDL.h>
+
+#include <cstring>
+
+namespace engine {
+
+namespace {
+
+Texture2D::UploadDeleter gUploadDeleter = nullptr;
+
+// An RGBA32 surface (bytes R, G, B, A in memory on every host) holding a copy.
+SDL_Surface* makeRGBASurface(int width, int height, const std::uint8_t* pixels) {
+    if (width <= 0 || height <= 0) return nullptr;
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) return nullptr;
+    if (pixels) {
+        const auto* src = pixels;
+        auto* dst = static_cast<std::uint8_t*>(surface->pixels);
+        const std::size_t row = static_cast<std::size_t>(width) * 4;
+        for (int y = 0; y < height; ++y)
+            std::memcpy(dst + static_cast<std::size_t>(y) * surface->pitch, src + row * y, row);
+    } else {
+        std::memset(surface->pixels, 0, static_cast<std::size_t>(surface->pitch) * height);
+    }
+    return surface;
+}
+
+Texture2D* adopt(Texture2D* texture, SDL_Surface* surface, int& width, int& height,
+                 SDL_Surface*& slot) {
+    slot = surface;
+    width = surface ? surface->w : 0;
+    height = surface ? surface->h : 0;
+    texture->autorelease();
+    return texture;
+}
+
+}  // namespace
+
+Texture2D* Texture2D::createWithRGBA(int width, int height, const std::uint8_t* pixels) {
+    SDL_Surface* surface = makeRGBASurface(width, height, pixels);
+    if (!surface) return nullptr;
+    auto* texture = new Texture2D();
+    return adopt(texture, surface, texture->width_, texture->height_, texture->surface_);
+}
+
+Texture2D* Texture2D::createWithSurface(SDL_Surface* surface) {
+    if (!surface) return nullptr;
+    SDL_Surface* rgba = surface;
+    if (surface->format->format != SDL_PIXELFORMAT_RGBA32) {
+        rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+        SDL_FreeSurface(surface);
+        if (!rgba) return nullptr;
+    }
+    // Blending is the back end's business; the CPU copy stays plain pixels.
+    SDL_SetSurfaceBlendMode(rgba, SDL_BLENDMODE_NONE);
+    auto* texture = new Texture2D();
+    return adopt(texture, rgba, texture->width_, texture->height_, texture->surface_);
+}
+
+Texture2D* Texture2D::createPlaceholder(int width, int height) {
+    if (width <= 0) width = 64;
+    if (height <= 0) height = 64;
+    constexpr int kCheck = 8;  // pixels per check
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const bool magenta = ((x / kCheck) + (y / kCheck)) % 2 == 0;
+            std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 4];
+            p[0] = magenta ? 255 : 0;
+            p[1] = 0;
+            p[2] = magenta ? 255 : 0;
+            p[3] = 255;
+        }
+    }
+    Texture2D* texture = createWithRGBA(width, height, pixels.data());
+    if (texture) {
+        texture->placeholder_ = true;
+        texture->path_ = "<placeholder>";
+    }
+    return texture;
+}
+
+Texture2D::~Texture2D() {
+    if (gUploadDeleter) {
+        for (const Upload& upload : uploads_)
+            if (upload.handle) gUploadDeleter(upload.backendId, upload.handle);
+    }
+    if (surface_) SDL_FreeSurface(surface_);
+}
+
+void Texture2D::updateRGBA(int width, int height, const std::uint8_t* pixels) {
+    if (width == width_ && height == height_ && surface_ && pixels) {
+        auto* dst = static_cast<std::uint8_t*>(surface_->pixels);
+        const std::size_t row = static_cast<std::size_t>(width) * 4;
+        for (int y = 0; y < height; ++y)
+            std::memcpy(dst + static_cast<std::size_t>(y) * surface_->pitch, pixels + row * y, row);
+    } else {
+        SDL_Surface* surface = makeRGBASurface(width, height, pixels);
+        if (!surface) return;
+        if (surface_) SDL_FreeSurface(surface_);
+        surface_ = surface;
+        width_ = width;
+        height_ = height;
+    }
+    ++version_;
+}
+
+void Texture2D::setUploadDeleter(UploadDeleter deleter) { gUploadDeleter = deleter; }
+
+}  // namespace engine

@@ -1,0 +1,107 @@
+#include <engine/base/Log.h>
+#include <engine/render/WindowBackend.h>
+
+#include <SDL.h>
+
+namespace engine {
+
+namespace {
+std::string gLastError;
+}
+
+const std::string& WindowBackend::getLastError() { return gLastError; }
+
+std::unique_ptr<WindowBackend> WindowBackend::create(const WindowOptions& options) {
+    gLastError.clear();
+    bool startedVideo = false;
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            gLastError = std::string("cannot start SDL video: ") + SDL_GetError();
+            log("Render: %s", gLastError.c_str());
+            return nullptr;
+        }
+        startedVideo = true;
+    }
+    auto fail = [&](std::string message) -> std::unique_ptr<WindowBackend> {
+        gLastError = std::move(message);
+        log("Render: %s", gLastError.c_str());
+        if (startedVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    };
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_Window* window = SDL_CreateWindow(
+        options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+        options.width > 0 ? options.width : 480, options.height > 0 ? options.height : 720, flags);
+    if (!window) return fail(std::string("cannot create the window: ") + SDL_GetError());
+
+    SDL_Renderer* renderer = nullptr;
+    bool accelerated = false;
+    std::string acceleratedError = "not tried";
+    if (!options.forceSoftware) {
+        Uint32 rendererFlags = SDL_RENDERER_ACCELERATED;
+        if (options.vsync) rendererFlags |= SDL_RENDERER_PRESENTVSYNC;
+        renderer = SDL_CreateRenderer(window, -1, rendererFlags);
+        if (renderer)
+            accelerated = true;
+        else
+            acceleratedError = SDL_GetError();
+    }
+    if (!renderer) {
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer) {
+            const std::string softwareError = SDL_GetError();
+            SDL_DestroyWindow(window);
+            return fail("neither an accelerated renderer (" + acceleratedError +
+                        ") nor the software renderer (" + softwareError + ") could start");
+        }
+        if (!options.forceSoftware)
+            log("Render: no accelerated renderer (%s); drawing in software",
+                acceleratedError.c_str());
+    }
+
+    std::unique_ptr<WindowBackend> backend(new WindowBackend());
+    backend->window_ = window;
+    backend->accelerated_ = accelerated;
+    backend->ownsVideo_ = startedVideo;
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) == 0 && info.name) backend->rendererName_ = info.name;
+    backend->attachRenderer(renderer);
+    backend->view_->setFrameSize(backend->getOutputSize());
+    return backend;
+}
+
+WindowBackend::~WindowBackend() {
+    destroyRenderer();
+    if (window_) SDL_DestroyWindow(window_);
+    if (ownsVideo_) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        // Nothing else of SDL in use: shut it down whole, which also lets go of its
+        // desktop-bus connection.
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+    }
+}
+
+void WindowBackend::endFrame() {
+    if (getRenderer()) SDL_RenderPresent(getRenderer());
+}
+
+Vec2 WindowBackend::getPixelRatio() const {
+    int windowW = 0, windowH = 0;
+    SDL_GetWindowSize(window_, &windowW, &windowH);
+    const Size drawable = getOutputSize();
+    if (windowW <= 0 || windowH <= 0) return Vec2(1, 1);
+    return Vec2(drawable.width / static_cast<float>(windowW),
+                drawable.height / static_cast<float>(windowH));
+}
+
+Vec2 WindowBackend::windowToDesign(const Vec2& windowPoint) const {
+    const Vec2 ratio = getPixelRatio();
+    const Size drawable = getOutputSize();
+    // The view may not have seen this size yet (a resize since the last frame).
+    if (!(view_->getFrameSize() == drawable) && drawable.width > 0 && drawable.height > 0)
+        view_->setFrameSize(drawable);
+    return view_->frameToDesign(Vec2(windowPoint.x * ratio.x, windowPoint.y * ratio.y));
+}
+
+}  // namespace engine

@@ -1,0 +1,68 @@
+#include "LabelFontCache.h"
+
+#include <engine/base/Log.h>
+#include <engine/platform/FileUtils.h>
+#include <engine/scene/Label.h>
+
+namespace engine {
+
+namespace {
+// Where Debian's fonts-vlgothic puts the face the game font is made from.
+constexpr const char* kSystemFallbackFont =
+    "/usr/share/fonts/truetype/vlgothic/VL-Gothic-Regular.ttf";
+}  // namespace
+
+LabelFontCache& LabelFontCache::instance() {
+    // Never destroyed: fonts stay open until the process ends, after every label.
+    static LabelFontCache* cache = new LabelFontCache();
+    return *cache;
+}
+
+bool LabelFontCache::startTtf() {
+    if (!ttfTried_) {
+        ttfTried_ = true;
+        ttfReady_ = TTF_WasInit() > 0 || TTF_Init() == 0;
+        if (!ttfReady_) log("Label: SDL_ttf cannot start (%s); text is not shown", TTF_GetError());
+    }
+    return ttfReady_;
+}
+
+TTF_Font* LabelFontCache::openPath(const std::string& fullPath, int sizePx, int outlinePx) {
+    if (fullPath.empty() || !startTtf()) return nullptr;
+    const auto key = std::make_tuple(fullPath, sizePx, outlinePx);
+    if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+    TTF_Font* font = TTF_OpenFont(fullPath.c_str(), sizePx);
+    if (font && outlinePx > 0) TTF_SetFontOutline(font, outlinePx);
+    // Failures are cached too, so a missing file is looked for once.
+    fonts_.emplace(key, font);
+    return font;
+}
+
+LabelFontCache::Result LabelFontCache::open(const std::string& name, int sizePx, int outlinePx) {
+    Result result;
+    if (!startTtf()) return result;
+    const FileUtils& files = FileUtils::getInstance();
+    const std::string requested = name.empty() ? std::string() : files.fullPathForFilename(name);
+    if ((result.font = openPath(requested, sizePx, outlinePx))) {
+        result.path = requested;
+        result.requestedOpened = true;
+        return result;
+    }
+    const bool firstTime = reported_.insert(name).second;
+    for (const std::string& path :
+         {files.fullPathForFilename(Label::DEFAULT_FONT_FILE), std::string(kSystemFallbackFont)}) {
+        if ((result.font = openPath(path, sizePx, outlinePx))) {
+            result.path = path;
+            break;
+        }
+    }
+    if (firstTime && result.font) {
+        log("Label: cannot open font '%s'; using %s", name.c_str(), result.path.c_str());
+    } else if (firstTime) {
+        log("Label: cannot open font '%s' nor the fallback %s; text is not shown", name.c_str(),
+            kSystemFallbackFont);
+    }
+    return result;
+}
+
+}  // namespace engine

@@ -1,0 +1,40 @@
+// LabelFontCache: the TrueType fonts labels draw with, opened once per (file,
+// pixel size, outline) and kept for the life of the process. It starts SDL_ttf on
+// first use and resolves names through FileUtils, falling back to the game font
+// (then the system VL Gothic) with one log line per missing file name.
+#pragma once
+
+#include <SDL_ttf.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+
+namespace engine {
+
+class LabelFontCache {
+public:
+    static LabelFontCache& instance();
+
+    struct Result {
+        TTF_Font* font = nullptr;      // null only when no font at all can be opened
+        std::string path;              // the file actually opened
+        bool requestedOpened = false;  // false when a fallback is in use
+    };
+    // name: as the game gives it (resolved through FileUtils) or an absolute path.
+    Result open(const std::string& name, int sizePx, int outlinePx);
+    // A file already resolved; null when it cannot be opened (not logged).
+    TTF_Font* openPath(const std::string& fullPath, int sizePx, int outlinePx);
+
+private:
+    LabelFontCache() = default;
+    bool startTtf();
+
+    std::map<std::tuple<std::string, int, int>, TTF_Font*> fonts_;
+    std::set<std::string> reported_;
+    bool ttfTried_ = false;
+    bool ttfReady_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,83 @@
+#include <engine/base/Log.h>
+#include <engine/platform/FileUtils.h>
+#include <engine/scene/TextureCache.h>
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+namespace engine {
+
+std::unique_ptr<TextureCache> TextureCache::instance_;
+
+TextureCache& TextureCache::getInstance() {
+    if (!instance_) instance_.reset(new TextureCache());
+    return *instance_;
+}
+
+void TextureCache::destroyInstance() { instance_.reset(); }
+
+namespace {
+
+// The cache key: the resolved file when there is one, so two names of one file share it.
+std::string keyFor(const std::string& name) {
+    const std::string full = FileUtils::getInstance().fullPathForFilename(name);
+    return full.empty() ? name : full;
+}
+
+}  // namespace
+
+Texture2D* TextureCache::addImage(const std::string& fileName) {
+    FileUtils& files = FileUtils::getInstance();
+    const std::string key = keyFor(fileName);
+    if (auto it = textures_.find(key); it != textures_.end()) return it->second.get();
+
+    Texture2D* texture = nullptr;
+    const bool exists = !fileName.empty() && files.isFileExist(key);
+    if (!exists) {
+        if (reportedMissing_.insert(key).second)
+            log("TextureCache: picture not found: \"%s\"; showing a placeholder", fileName.c_str());
+    } else {
+        const std::vector<std::uint8_t> data = files.getDataFromFile(key);
+        SDL_RWops* rw =
+            data.empty() ? nullptr : SDL_RWFromConstMem(data.data(), static_cast<int>(data.size()));
+        SDL_Surface* surface = rw ? IMG_Load_RW(rw, 1) : nullptr;
+        texture = surface ? Texture2D::createWithSurface(surface) : nullptr;
+        if (!texture && reportedMissing_.insert(key).second)
+            log("TextureCache: cannot decode \"%s\": %s; showing a placeholder", fileName.c_str(),
+                data.empty() ? "empty file" : IMG_GetError());
+    }
+    // The placeholder is cached too, so asking again neither retries nor logs.
+    if (!texture) texture = Texture2D::createPlaceholder();
+    texture->setPath(key);
+    textures_[key] = texture;
+    return texture;
+}
+
+void TextureCache::addTexture(Texture2D* texture, const std::string& key) {
+    if (!texture || key.empty()) return;
+    textures_[key] = texture;
+    if (texture->getPath().empty()) texture->setPath(key);
+}
+
+Texture2D* TextureCache::getTextureForKey(const std::string& key) const {
+    if (auto it = textures_.find(key); it != textures_.end()) return it->second.get();
+    if (auto it = textures_.find(keyFor(key)); it != textures_.end()) return it->second.get();
+    return nullptr;
+}
+
+void TextureCache::removeTextureForKey(const std::string& key) {
+    if (textures_.erase(key) == 0) textures_.erase(keyFor(key));
+}
+
+void TextureCache::removeTexture(Texture2D* texture) {
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (it->second.get() == texture)
+            it = textures_.erase(it);
+        else
+            ++it;
+    }
+}
+
+void TextureCache::removeAllTextures() { textures_.clear(); }
+
+}  // namespace engine

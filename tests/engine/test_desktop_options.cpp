@@ -1,0 +1,180 @@
+// The bellory command line: what each argument list parses to, or the error it gives.
+#include "DesktopOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using desktop::DesktopCommand;
+using desktop::DesktopOptions;
+using desktop::parseCommandLine;
+using engine::LanguageType;
+
+std::string joined(const std::vector<std::string>& args) {
+    std::string out;
+    for (const std::string& a : args) out += (out.empty() ? "" : " ") + a;
+    return "[" + out + "]";
+}
+
+struct GoodCase {
+    std::vector<std::string> args;
+    DesktopCommand command;
+    DesktopOptions expected;
+};
+
+DesktopOptions with(void (*edit)(DesktopOptions&)) {
+    DesktopOptions o;
+    edit(o);
+    return o;
+}
+
+TEST(DesktopOptions, ArgumentListsParseToTheirOptions) {
+    const GoodCase cases[] = {
+        {{}, DesktopCommand::Run, {}},
+        {{"--headless", "--frames", "30", "--data-dir", "/tmp/x"},
+         DesktopCommand::Run,
+         with([](DesktopOptions& o) {
+             o.headless = true;
+             o.frames = 30;
+             o.dataDir = "/tmp/x";
+         })},
+        {{"--lang=ja", "--window", "480x720", "--fullscreen", "--disable-sound", "--scene", "demo",
+          "--resources", "R"},
+         DesktopCommand::Run,
+         with([](DesktopOptions& o) {
+             o.language = LanguageType::JAPANESE;
+             o.windowWidth = 480;
+             o.windowHeight = 720;
+             o.fullscreen = true;
+             o.disableSound = true;
+             o.scene = "demo";
+             o.resourcesDir = "R";
+         })},
+        // A repeated flag keeps its last value.
+        {{"--lang", "ja", "--lang", "en"}, DesktopCommand::Run, with([](DesktopOptions& o) {
+             o.language = LanguageType::ENGLISH;
+         })},
+        // A windowed run may stop after N frames too; either x works.
+        {{"--frames=5", "--window=1080X1920"}, DesktopCommand::Run, with([](DesktopOptions& o) {
+             o.frames = 5;
+             o.windowWidth = 1080;
+             o.windowHeight = 1920;
+         })},
+        // Help and version win over whatever follows.
+        {{"--help", "--nope"}, DesktopCommand::Help, {}},
+        {{"-h"}, DesktopCommand::Help, {}},
+        {{"--version", "--frames", "x"}, DesktopCommand::Version, {}},
+    };
+    for (const GoodCase& c : cases) {
+        const auto parsed = parseCommandLine(c.args);
+        SCOPED_TRACE(joined(c.args));
+        ASSERT_EQ(parsed.command, c.command) << "error: " << parsed.error;
+        if (c.command != DesktopCommand::Run) continue;
+        const DesktopOptions& got = parsed.options;
+        const DesktopOptions& want = c.expected;
+        EXPECT_EQ(got.resourcesDir, want.resourcesDir);
+        EXPECT_EQ(got.dataDir, want.dataDir);
+        EXPECT_EQ(got.language, want.language);
+        EXPECT_EQ(got.windowWidth, want.windowWidth);
+        EXPECT_EQ(got.windowHeight, want.windowHeight);
+        EXPECT_EQ(got.fullscreen, want.fullscreen);
+        EXPECT_EQ(got.headless, want.headless);
+        EXPECT_EQ(got.frames, want.frames);
+        EXPECT_EQ(got.disableSound, want.disableSound);
+        EXPECT_EQ(got.scene, want.scene);
+    }
+}
+
+struct BadCase {
+    std::vector<std::string> args;
+    const char* errorContains;
+};
+
+TEST(DesktopOptions, BadArgumentListsGiveAClearError) {
+    const BadCase cases[] = {
+        {{"--nope"}, "unknown option '--nope'"},
+        {{"--nope", "--help"}, "unknown option '--nope'"},
+        {{"demo"}, "unexpected argument 'demo'"},
+        {{"--fullscreen=yes"}, "'--fullscreen' takes no value"},
+        // Missing values, also when the next word is another flag.
+        {{"--data-dir"}, "'--data-dir' needs a value"},
+        {{"--data-dir", "--headless", "--frames", "3"}, "'--data-dir' needs a value"},
+        {{"--resources="}, "'--resources' needs a value"},
+        {{"--scene"}, "'--scene' needs a value"},
+        {{"--lang", "fr"}, "--lang must be 'ja' or 'en', not 'fr'"},
+        {{"--lang", "ja_JP"}, "--lang must be 'ja' or 'en'"},
+        {{"--window", "480"}, "--window takes WIDTHxHEIGHT"},
+        {{"--window", "480x"}, "--window takes WIDTHxHEIGHT"},
+        {{"--window", "x720"}, "--window takes WIDTHxHEIGHT"},
+        {{"--window", "0x720"}, "--window takes WIDTHxHEIGHT"},
+        {{"--window", "-480x720"}, "--window takes WIDTHxHEIGHT"},
+        {{"--window", "480x720x3"}, "--window takes WIDTHxHEIGHT"},
+        {{"--window", "wide x tall"}, "--window takes WIDTHxHEIGHT"},
+        {{"--window", "480x99999"}, "--window takes WIDTHxHEIGHT"},
+        {{"--headless", "--frames", "ten"}, "--frames takes a whole number"},
+        {{"--headless", "--frames", "0"}, "--frames takes a whole number"},
+        {{"--headless", "--frames", "-5"}, "--frames takes a whole number"},
+        {{"--headless", "--frames", "3.5"}, "--frames takes a whole number"},
+        {{"--headless", "--frames"}, "'--frames' needs a value"},
+        {{"--headless"}, "--headless needs --frames"},
+    };
+    for (const BadCase& c : cases) {
+        const auto parsed = parseCommandLine(c.args);
+        EXPECT_EQ(parsed.command, DesktopCommand::Error) << joined(c.args) << " parsed";
+        EXPECT_NE(parsed.error.find(c.errorContains), std::string::npos)
+            << joined(c.args) << ": expected an error containing \"" << c.errorContains
+            << "\", got \"" << parsed.error << "\"";
+    }
+}
+
+TEST(DesktopOptions, HelpTextListsEveryFlag) {
+    const std::string help = desktop::helpText();
+    for (const char* flag :
+         {"--resources DIR", "--data-dir DIR", "--lang ja|en", "--window WxH", "--fullscreen",
+          "--headless", "--frames N", "--disable-sound", "--scene NAME", "--help", "--version"}) {
+        EXPECT_NE(help.find(flag), std::string::npos) << "help lacks " << flag;
+    }
+}
+
+TEST(DesktopOptions, ResourcesComeFromTheFlagThenBesideTheExecutableThenTheSourceTree) {
+    const std::filesystem::path exeDir =
+        std::filesystem::temp_directory_path() / ("bellory-exe-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(exeDir);
+    const std::string source = "/src/Resources";
+
+    EXPECT_EQ(desktop::resolveResourcesDir("", exeDir.string(), source), source)
+        << "no Resources/ beside the executable yet";
+    std::filesystem::create_directories(exeDir / "Resources");
+    EXPECT_EQ(desktop::resolveResourcesDir("", exeDir.string(), source),
+              (exeDir / "Resources").string());
+    EXPECT_EQ(desktop::resolveResourcesDir("/mine", exeDir.string(), source), "/mine");
+    std::filesystem::remove_all(exeDir);
+}
+
+TEST(DesktopOptions, DefaultWindowKeepsTheDesignAspectAndFitsTheScreen) {
+    struct Case {
+        int usableW, usableH;
+        desktop::WindowSize expected;
+    };
+    const Case cases[] = {
+        {0, 0, {480, 720}},        // screen unknown
+        {1920, 1040, {624, 936}},  // a desktop monitor: 90 % of the height
+        {1366, 728, {436, 654}},   // a small laptop
+        {800, 1280, {640, 960}},   // tall enough for the design size itself
+        {400, 2000, {360, 540}},   // narrow: the width limits
+    };
+    for (const Case& c : cases) {
+        const desktop::WindowSize got = desktop::defaultWindowSize(c.usableW, c.usableH);
+        EXPECT_EQ(got, c.expected)
+            << c.usableW << "x" << c.usableH << ": expected " << c.expected.width << "x"
+            << c.expected.height << ", got " << got.width << "x" << got.height;
+        EXPECT_EQ(got.width * 3, got.height * 2) << "2:3 aspect";
+    }
+}
+
+}  // namespace

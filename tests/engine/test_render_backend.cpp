@@ -1,0 +1,240 @@
+// The offscreen back end and the scene renderer: show-all letterboxing of the
+// design area, clipping, merging of draw commands, and when frames are drawn.
+#include "EngineSpies.h"
+#include "test_render_support.h"
+
+#include <engine/base/AutoreleasePool.h>
+#include <engine/core/Director.h>
+#include <engine/core/View.h>
+#include <engine/render/OffscreenBackend.h>
+#include <engine/render/SceneRenderer.h>
+#include <engine/scene/Scene.h>
+#include <engine/scene/Sprite.h>
+#include <engine/scene/SpriteBatch.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace engine;
+using namespace render_test;
+
+constexpr Color4B kBorder{10, 20, 30, 255};
+
+Sprite* colourBlock(float x, float y, float w, float h, Color3B colour) {
+    Sprite* s = Sprite::create();
+    s->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+    s->setPosition(x, y);
+    s->setTextureRect(Rect(0, 0, w, h));
+    s->setColor(colour);
+    return s;
+}
+
+struct LetterboxCase {
+    int frameW, frameH;
+    Rect viewport;  // pixels, top-left origin
+    float scale;
+};
+
+TEST(RenderBackend, ShowAllLetterboxesTheDesignAreaIntoAnyFrame) {
+    const LetterboxCase cases[] = {
+        {1080, 1920, Rect(0, 150, 1080, 1620), 1.6875f},  // taller than 2:3: bars above and below
+        {1920, 1080, Rect(600, 0, 720, 1080), 1.125f},    // wider: bars left and right
+        {640, 960, Rect(0, 0, 640, 960), 1.0f},
+    };
+    for (const LetterboxCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.frameW) + "x" + std::to_string(c.frameH));
+        Node* root = Node::create();
+        root->addChild(colourBlock(0, 0, 640, 960, Color3B::WHITE));
+        // Reaches past every edge of the design area: must not paint the bars.
+        root->addChild(colourBlock(-100, -100, 840, 1160, Color3B::RED));
+        root->addChild(colourBlock(0, 0, 10, 10, Color3B::GREEN));  // design bottom-left corner
+
+        auto backend = OffscreenBackend::create(c.frameW, c.frameH);
+        ASSERT_NE(backend, nullptr);
+        backend->setBorderColor(kBorder);
+        DrawList list;
+        SceneRenderer::buildDrawList(list, root, nullptr);
+        backend->beginFrame(kClear);
+        backend->drawList(list);
+        Image image;
+        ASSERT_TRUE(backend->readPixels(image));
+        ASSERT_EQ(image.width, c.frameW);
+        ASSERT_EQ(image.height, c.frameH);
+
+        const View& view = *backend->getView();
+        EXPECT_EQ(view.getViewportRect(), c.viewport);
+        EXPECT_FLOAT_EQ(view.getScaleX(), c.scale);
+        EXPECT_FLOAT_EQ(view.getScaleY(), c.scale);
+
+        const int x0 = static_cast<int>(c.viewport.getMinX());
+        const int x1 = static_cast<int>(c.viewport.getMaxX());
+        const int y0 = static_cast<int>(c.viewport.getMinY());
+        const int y1 = static_cast<int>(c.viewport.getMaxY());
+        // Inside edges red, just outside border colour, on every side.
+        const int midX = (x0 + x1) / 2, midY = (y0 + y1) / 2;
+        struct P {
+            int x, y;
+            Color4B want;
+        } probes[] = {
+            {x0, midY, kRed},
+            {x1 - 1, midY, kRed},
+            {midX, y0, kRed},
+            {midX, y1 - 1, kRed},
+            {x0 - 1, midY, kBorder},
+            {x1, midY, kBorder},
+            {midX, y0 - 1, kBorder},
+            {midX, y1, kBorder},
+            // The design origin is the viewport's bottom-left corner.
+            {x0 + 1, y1 - 2, kGreen},
+            {0, 0, x0 > 0 || y0 > 0 ? kBorder : kRed},
+        };
+        for (const P& p : probes) {
+            if (p.x < 0 || p.y < 0 || p.x >= c.frameW || p.y >= c.frameH) continue;
+            const Color4B got = image.pixel(p.x, p.y);
+            EXPECT_EQ(got, p.want) << "pixel (" << p.x << "," << p.y << ") expected " << str(p.want)
+                                   << " got " << str(got);
+        }
+        AutoreleasePool::current().clear();
+    }
+}
+
+TEST(RenderBackend, ClipRectanglesCutGeometryOffAndNest) {
+    DrawList list;
+    const Vec2 uv[4] = {};
+    auto quad = [&](float x0, float y0, float x1, float y1, Color4B c) {
+        const Vec2 corners[4] = {{x0, y0}, {x1, y0}, {x0, y1}, {x1, y1}};
+        list.addQuad(nullptr, corners, uv, c);
+    };
+    list.pushClip(Rect(100, 100, 200, 100));  // x 100..300, y 100..200
+    quad(0, 0, 640, 960, kRed);
+    list.pushClip(Rect(250, 150, 200, 200));  // nested: x 250..300, y 150..200
+    quad(0, 0, 640, 960, kGreen);
+    list.popClip();
+    list.popClip();
+    quad(0, 900, 10, 910, kBlue);  // after the pops: unclipped
+
+    auto backend = OffscreenBackend::create(640, 960);
+    ASSERT_NE(backend, nullptr);
+    backend->beginFrame(kClear);
+    backend->drawList(list);
+    Image image;
+    ASSERT_TRUE(backend->readPixels(image));
+
+    EXPECT_TRUE(pixelIs(image, 100, 100, kRed));
+    EXPECT_TRUE(pixelIs(image, 249, 199, kRed));
+    EXPECT_TRUE(pixelIs(image, 99, 150, kClear));
+    EXPECT_TRUE(pixelIs(image, 300, 150, kClear));
+    EXPECT_TRUE(pixelIs(image, 150, 200, kClear));
+    EXPECT_TRUE(pixelIs(image, 150, 99, kClear));
+    EXPECT_TRUE(pixelIs(image, 250, 150, kGreen));
+    EXPECT_TRUE(pixelIs(image, 299, 199, kGreen));
+    EXPECT_TRUE(pixelIs(image, 249, 160, kRed));  // outside the inner clip, inside the outer
+    EXPECT_TRUE(pixelIs(image, 5, 905, kBlue));
+    const Coverage got = coverage(image);
+    EXPECT_EQ(got.count, 200 * 100 + 10 * 10) << got.str();
+}
+
+TEST(RenderBackend, ConsecutiveGeometryWithEqualStateMergesIntoOneCommand) {
+    Texture2D* a = solidTexture(4, 4, kRed);
+    Texture2D* b = solidTexture(4, 4, kBlue);
+    Node* root = Node::create();
+    for (int i = 0; i < 200; ++i) {
+        Sprite* s = Sprite::createWithTexture(a);
+        s->setPosition(static_cast<float>(i % 600), static_cast<float>(i));
+        root->addChild(s);
+    }
+    Node* other = Sprite::createWithTexture(b);
+    root->addChild(other);
+    for (int i = 0; i < 3; ++i) root->addChild(Sprite::createWithTexture(a));
+
+    DrawList list;
+    SceneRenderer::buildDrawList(list, root, nullptr);
+    ASSERT_EQ(list.commands().size(), 3u);  // a x 200, b, a x 3
+    EXPECT_EQ(list.commands()[0].texture, a);
+    EXPECT_EQ(list.commands()[0].indexCount, 200u * 6);
+    EXPECT_EQ(list.commands()[0].vertexCount, 200u * 4);
+    EXPECT_EQ(list.commands()[1].texture, b);
+    EXPECT_EQ(list.commands()[2].indexCount, 3u * 6);
+
+    // A clip or blend change starts a new command even with the same texture.
+    list.clear();
+    const Vec2 corners[4] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    const Vec2 uv[4] = {};
+    list.addQuad(a, corners, uv, kWhite);
+    list.pushClip(Rect(0, 0, 10, 10));
+    list.addQuad(a, corners, uv, kWhite);
+    list.popClip();
+    list.setBlendMode(BlendMode::Additive);
+    list.addQuad(a, corners, uv, kWhite);
+    EXPECT_EQ(list.commands().size(), 3u);
+
+    // One SDL geometry call per command.
+    auto backend = OffscreenBackend::create(640, 960);
+    ASSERT_NE(backend, nullptr);
+    SceneRenderer::buildDrawList(list, root, nullptr);
+    backend->beginFrame(kClear);
+    backend->drawList(list);
+    EXPECT_EQ(backend->getGeometryCallsLastFrame(), 3);
+}
+
+TEST(RenderBackend, SpriteBatchChildrenDrawAsOneCommandOfTheSharedTexture) {
+    SpriteBatch* batch = SpriteBatch::createWithTexture(redBlueTexture(20, 10), 3);
+    for (int i = 0; i < 3; ++i) {
+        Sprite* s = batch->createSprite(Rect(i % 2 ? 10 : 0, 0, 10, 10));  // red, blue, red
+        s->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+        s->setPosition(100.0f + 20 * i, 100);
+        batch->addChild(s);
+    }
+    DrawList list;
+    SceneRenderer::buildDrawList(list, batch, nullptr);
+    ASSERT_EQ(list.commands().size(), 1u);
+    EXPECT_EQ(list.commands()[0].texture, batch->getTexture());
+    const Image image = drawOffscreen(batch);
+    EXPECT_TRUE(pixelIs(image, 105, 105, kRed));
+    EXPECT_TRUE(pixelIs(image, 125, 105, kBlue));
+    EXPECT_TRUE(pixelIs(image, 145, 105, kRed));
+}
+
+TEST(RenderBackend, TextureChangesAreUploadedAgain) {
+    Texture2D* texture = solidTexture(10, 10, kRed);
+    Sprite* s = Sprite::createWithTexture(texture);
+    s->setPosition(100, 100);
+    auto backend = OffscreenBackend::create(640, 960);
+    ASSERT_NE(backend, nullptr);
+    auto drawOnce = [&] {
+        DrawList list;
+        SceneRenderer::buildDrawList(list, s, nullptr);
+        backend->beginFrame(kClear);
+        backend->drawList(list);
+        Image image;
+        backend->readPixels(image);
+        return image;
+    };
+    EXPECT_TRUE(pixelIs(drawOnce(), 100, 100, kRed));
+    const std::vector<std::uint8_t> blue(10 * 10 * 4, 0);
+    std::vector<std::uint8_t> px = blue;
+    for (std::size_t i = 0; i < px.size(); i += 4) px[i + 2] = 255, px[i + 3] = 255;
+    texture->updateRGBA(10, 10, px.data());
+    EXPECT_TRUE(pixelIs(drawOnce(), 100, 100, kBlue));
+    EXPECT_EQ(texture->uploads().size(), 1u);
+}
+
+TEST(RenderBackend, OffscreenRendererDrawsOnlyWhenAFrameIsAskedFor) {
+    Director* director = Director::getInstance();
+    SceneRenderer renderer(OffscreenBackend::create(64, 96));
+    director->setFrameRenderer(&renderer);
+    director->runWithScene(Scene::create());
+    enginetest::frame(3);
+    EXPECT_EQ(renderer.getFramesDrawn(), 0u);
+    bool ran = false;
+    director->runAfterDraw([&] { ran = renderer.getFramesDrawn() == 1; });
+    enginetest::frame(1);
+    EXPECT_TRUE(ran) << "the after-draw work must see the frame already drawn";
+    enginetest::frame(2);
+    EXPECT_EQ(renderer.getFramesDrawn(), 1u);
+    director->setFrameRenderer(nullptr);
+    Director::destroyInstance();
+}
+
+}  // namespace

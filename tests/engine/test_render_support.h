@@ -1,0 +1,134 @@
+// Helpers shared by the render, sprite and capture tests: textures made in
+// code, drawing node trees on the offscreen back end, and pixel probes in
+// design units that print expected and got.
+#pragma once
+
+#include <engine/base/AutoreleasePool.h>
+#include <engine/render/DrawList.h>
+#include <engine/render/Image.h>
+#include <engine/render/OffscreenBackend.h>
+#include <engine/render/SceneRenderer.h>
+#include <engine/render/Texture2D.h>
+#include <engine/scene/Node.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace render_test {
+
+using engine::Color4B;
+
+// Many of these tests draw node trees without running a frame, so nothing drains
+// the autorelease pool; this does it once the test has finished.
+class DrainPoolAtEnd : public ::testing::Environment {
+public:
+    void TearDown() override { engine::AutoreleasePool::current().clear(); }
+};
+inline ::testing::Environment* const kDrainPoolAtEnd =
+    ::testing::AddGlobalTestEnvironment(new DrainPoolAtEnd);
+
+inline constexpr Color4B kRed{255, 0, 0, 255};
+inline constexpr Color4B kGreen{0, 255, 0, 255};
+inline constexpr Color4B kBlue{0, 0, 255, 255};
+inline constexpr Color4B kYellow{255, 255, 0, 255};
+inline constexpr Color4B kWhite{255, 255, 255, 255};
+inline constexpr Color4B kClear{0, 0, 0, 255};
+
+inline std::string str(Color4B c) {
+    std::ostringstream out;
+    out << "(" << int(c.r) << "," << int(c.g) << "," << int(c.b) << "," << int(c.a) << ")";
+    return out.str();
+}
+
+// A texture whose pixel (x, y) (origin top left) is colorAt(x, y).
+inline engine::Texture2D* makeTexture(int w, int h,
+                                      const std::function<Color4B(int, int)>& colorAt) {
+    std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const Color4B c = colorAt(x, y);
+            std::uint8_t* p = &px[(static_cast<std::size_t>(y) * w + x) * 4];
+            p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+        }
+    return engine::Texture2D::createWithRGBA(w, h, px.data());
+}
+
+inline engine::Texture2D* solidTexture(int w, int h, Color4B c) {
+    return makeTexture(w, h, [c](int, int) { return c; });
+}
+
+// Left half red, right half blue: shows mirroring and turning.
+inline engine::Texture2D* redBlueTexture(int w, int h) {
+    return makeTexture(w, h, [w](int x, int) { return x < w / 2 ? kRed : kBlue; });
+}
+
+// Draws the trees (scene, then overlay) on a fresh offscreen back end.
+inline engine::Image drawOffscreen(engine::Node* scene, engine::Node* overlay = nullptr,
+                                   int w = 640, int h = 960,
+                                   Color4B border = Color4B(0, 0, 0, 255)) {
+    auto backend = engine::OffscreenBackend::create(w, h);
+    EXPECT_NE(backend, nullptr);
+    engine::Image image;
+    if (!backend) return image;
+    backend->setBorderColor(border);
+    engine::DrawList list;
+    engine::SceneRenderer::buildDrawList(list, scene, overlay);
+    backend->beginFrame(kClear);
+    backend->drawList(list);
+    backend->endFrame();
+    backend->readPixels(image);
+    return image;
+}
+
+// The pixel covering design point (x + 0.5, y + 0.5) of a 640 x 960 image at scale 1.
+inline Color4B at(const engine::Image& image, int x, int y) {
+    return image.pixel(x, image.height - 1 - y);
+}
+
+inline bool near(Color4B a, Color4B b, int tolerance) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance && std::abs(a.a - b.a) <= tolerance;
+}
+
+// Expects the design-unit pixel (x, y) to show `want` within tolerance.
+inline ::testing::AssertionResult pixelIs(const engine::Image& image, int x, int y, Color4B want,
+                                          int tolerance = 0) {
+    const Color4B got = at(image, x, y);
+    if (near(got, want, tolerance)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "pixel (" << x << "," << y << ") expected " << str(want) << " got " << str(got);
+}
+
+// The bounding box (design units, bottom-left origin, max exclusive) of the pixels
+// that are not the clear colour, and how many there are.
+struct Coverage {
+    int minX = 1 << 30, minY = 1 << 30, maxX = -1, maxY = -1;
+    long count = 0;
+    std::string str() const {
+        std::ostringstream out;
+        out << "[" << minX << "," << maxX << ")x[" << minY << "," << maxY << ") count " << count;
+        return out.str();
+    }
+};
+
+inline Coverage coverage(const engine::Image& image, Color4B background = kClear) {
+    Coverage c;
+    for (int row = 0; row < image.height; ++row)
+        for (int x = 0; x < image.width; ++x) {
+            if (image.pixel(x, row) == background) continue;
+            const int y = image.height - 1 - row;
+            c.minX = std::min(c.minX, x);
+            c.maxX = std::max(c.maxX, x + 1);
+            c.minY = std::min(c.minY, y);
+            c.maxY = std::max(c.maxY, y + 1);
+            ++c.count;
+        }
+    return c;
+}
+
+}  // namespace render_test

@@ -1,0 +1,103 @@
+// TextureCache: one texture per file, placeholders with one log line per bad name.
+#include "test_platform_support.h"
+#include "test_render_support.h"
+
+#include <engine/platform/FileUtils.h>
+#include <engine/scene/Sprite.h>
+#include <engine/scene/TextureCache.h>
+#include <engine/testing/Harness.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+using namespace engine;
+using namespace render_test;
+
+class TextureCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(dir_ / "pics");
+        const Image redBlue{2, 1, {255, 0, 0, 255, 0, 0, 255, 255}};
+        ASSERT_TRUE(redBlue.savePNG(dir_ / "pics/red_blue.png"));
+        std::ofstream(dir_ / "pics/garbage.png") << "this is not a picture";
+        engine::testing::HarnessOptions options;
+        options.resourcesDir = dir_.path();
+        options.searchPaths = {"pics"};
+        harness_ = std::make_unique<engine::testing::Harness>(options);
+    }
+    void TearDown() override {
+        TextureCache::destroyInstance();
+        harness_.reset();
+    }
+    int linesNaming(const std::string& name) const {
+        int n = 0;
+        for (const std::string& line : harness_->logLines())
+            n += line.find(name) != std::string::npos;
+        return n;
+    }
+
+    platform_test::TempDir dir_;
+    std::unique_ptr<engine::testing::Harness> harness_;
+};
+
+TEST_F(TextureCacheTest, EachFileIsLoadedOnceAndDecodedAsRGBA) {
+    TextureCache& cache = TextureCache::getInstance();
+    Texture2D* first = cache.addImage("red_blue.png");
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(first->isPlaceholder());
+    EXPECT_EQ(first->getContentSize(), Size(2, 1));
+    // Another name for the same file (through the search path or in full) shares it.
+    EXPECT_EQ(cache.addImage("red_blue.png"), first);
+    EXPECT_EQ(cache.addImage(dir_ / "pics/red_blue.png"), first);
+    EXPECT_EQ(cache.getTextureForKey("red_blue.png"), first);
+    EXPECT_EQ(cache.getTextureCount(), 1u);
+
+    Sprite* s = Sprite::create("red_blue.png");
+    EXPECT_EQ(s->getTexture(), first);
+    s->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+    s->setPosition(10, 10);
+    const Image image = drawOffscreen(s);
+    EXPECT_TRUE(pixelIs(image, 10, 10, kRed));
+    EXPECT_TRUE(pixelIs(image, 11, 10, kBlue));
+
+    cache.removeTextureForKey("red_blue.png");
+    EXPECT_EQ(cache.getTextureForKey("red_blue.png"), nullptr);
+    EXPECT_EQ(cache.getTextureCount(), 0u);
+    Texture2D* again = cache.addImage("red_blue.png");
+    EXPECT_FALSE(again->isPlaceholder());
+    cache.removeAllTextures();
+    EXPECT_EQ(cache.getTextureCount(), 0u);
+}
+
+TEST_F(TextureCacheTest, BadPictureGivesAPlaceholderAndOneLogLinePerName) {
+    for (const char* name : {"missing.png", "garbage.png"}) {
+        SCOPED_TRACE(name);
+        harness_->clearLog();
+        Texture2D* a = TextureCache::getInstance().addImage(name);
+        Texture2D* b = TextureCache::getInstance().addImage(name);
+        Sprite* s = Sprite::create(name);
+        ASSERT_NE(a, nullptr);
+        EXPECT_TRUE(a->isPlaceholder());
+        EXPECT_EQ(a, b);
+        EXPECT_EQ(s->getTexture(), a);
+        EXPECT_GT(s->getContentSize().width, 0);
+        EXPECT_EQ(linesNaming(name), 1) << "log:\n"
+                                        << [&] {
+                                               std::string all;
+                                               for (const std::string& l : harness_->logLines())
+                                                   all += l + "\n";
+                                               return all;
+                                           }();
+        // The stand-in shows magenta where the picture should be.
+        s->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+        s->setPosition(100, 100);
+        EXPECT_TRUE(pixelIs(drawOffscreen(s), 100,
+                            100 + static_cast<int>(s->getContentSize().height) - 1,
+                            Color4B(255, 0, 255, 255)));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+// The window back end under a real X server: it opens, letterboxes the design
+// area into the drawable and draws a frame that can be read back. Skipped when
+// there is no display (tools/test.sh runs the tests under xvfb-run then).
+#include "test_render_support.h"
+
+#include <engine/render/SceneRenderer.h>
+#include <engine/render/WindowBackend.h>
+#include <engine/scene/Sprite.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace {
+
+using namespace engine;
+using namespace render_test;
+
+TEST(WindowBackend, OpensLetterboxesAndDrawsAFrame) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: run under xvfb-run -a";
+#if defined(__SANITIZE_ADDRESS__)
+    // SDL's video layer leaves allocations in libdbus and in the X and GL modules it
+    // loads and unloads, which LeakSanitizer would blame on us. Address errors are still
+    // caught here; the drawing code's leaks are checked by the offscreen tests.
+    __lsan::ScopedDisabler systemLibrariesLeak;
+#endif
+    for (bool software : {false, true}) {
+        SCOPED_TRACE(software ? "software renderer" : "accelerated renderer");
+        WindowOptions options;
+        options.title = "window back end test";
+        options.width = 600;  // wider than 2:3: bars left and right
+        options.height = 600;
+        options.vsync = false;
+        options.forceSoftware = software;
+        auto backend = WindowBackend::create(options);
+        ASSERT_NE(backend, nullptr) << WindowBackend::getLastError();
+        EXPECT_TRUE(WindowBackend::getLastError().empty());
+        EXPECT_FALSE(backend->getRendererName().empty());
+        EXPECT_TRUE(backend->drawsEveryFrame());
+        if (software) {
+            EXPECT_FALSE(backend->isAccelerated());
+        }
+
+        Sprite* block = Sprite::create();
+        block->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+        block->setTextureRect(Rect(0, 0, 320, 480));  // the design area's bottom-left quarter
+        block->setColor(Color3B::RED);
+        DrawList list;
+        SceneRenderer::buildDrawList(list, block, nullptr);
+        backend->setBorderColor(Color4B(0, 0, 64, 255));
+        backend->beginFrame(Color4B(0, 64, 0, 255));
+        backend->drawList(list);
+        Image image;
+        ASSERT_TRUE(backend->readPixels(image));
+        backend->endFrame();
+
+        const Size output = backend->getOutputSize();
+        ASSERT_EQ(image.width, static_cast<int>(output.width));
+        ASSERT_EQ(image.height, static_cast<int>(output.height));
+        const View& view = *backend->getView();
+        EXPECT_EQ(view.getFrameSize(), output);
+        const Rect vp = view.getViewportRect();
+        EXPECT_FLOAT_EQ(vp.size.height, output.height);  // show-all: full height, centred
+        EXPECT_NEAR(vp.size.width, output.height * 2 / 3, 0.5);
+
+        auto pixel = [&](Vec2 design) {
+            const Vec2 p = view.designToFrame(design);
+            return image.pixel(static_cast<int>(p.x), static_cast<int>(p.y));
+        };
+        EXPECT_EQ(str(pixel({100, 100})), str(Color4B(255, 0, 0, 255)));
+        EXPECT_EQ(str(pixel({500, 800})), str(Color4B(0, 64, 0, 255)));
+        EXPECT_EQ(str(image.pixel(2, image.height / 2)), str(Color4B(0, 0, 64, 255)));
+
+        // The window's centre is the design area's centre, whatever the pixel ratio.
+        const Vec2 centre = backend->windowToDesign(Vec2(300, 300));
+        EXPECT_NEAR(centre.x, 320, 1.0);
+        EXPECT_NEAR(centre.y, 480, 1.0);
+    }
+}
+
+}  // namespace
