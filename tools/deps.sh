@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the game and the tests need, when any are missing.
+#   bash tools/deps.sh         what building, playing and testing need
+#   bash tools/deps.sh --art   also what rebuilding the assets needs (pictures, sounds)
 # Safe to run again: it only calls apt-get when something is absent.
 set -euo pipefail
 
@@ -10,6 +12,18 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-vlgothic xvfb xauth
 )
+# Only the asset tools use these: Resources/ is committed, so the game never needs them.
+art_packages=(
+  librsvg2-bin
+  sox libsox-fmt-mp3
+  pngquant optipng netpbm libjpeg-turbo-progs imagemagick
+  fonts-dejavu-core fonts-dejavu-extra
+)
+case "${1:-}" in
+  "") ;;
+  --art) packages+=("${art_packages[@]}") ;;
+  *) echo "usage: bash tools/deps.sh [--art]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
