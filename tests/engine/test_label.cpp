@@ -377,3 +377,18 @@ TEST_F(LabelTest, FontSizeScalesTheText) {
 }
 
 }  // namespace
+
+TEST_F(LabelTest, DescendersAreNotCutOffAtTheBottomOfAnAutoSizedLabel) {
+    // The same glyphs in an area far taller than they need show their full height;
+    // a label that sizes itself must show exactly as much ink.
+    Label* roomy = place(Label::createWithTTF("gjpqy", kGameFont, 40), {100, 500});
+    roomy->setDimensions(300, 200);
+    roomy->setVerticalAlignment(TextVAlignment::CENTER);
+    const Ink inRoom = inkOf(render());
+    scene_->removeAllChildren();
+
+    place(Label::createWithTTF("gjpqy", kGameFont, 40), {100, 500});
+    const Ink autoSized = inkOf(render());
+    EXPECT_NEAR(autoSized.maxY - autoSized.minY, inRoom.maxY - inRoom.minY, 1.0f)
+        << "ink height of the self-sized label against the same text with room to spare";
+}

@@ -19,11 +19,12 @@ namespace {
 
 TTF_Font* asFont(void* font) { return static_cast<TTF_Font*>(font); }
 
-int measureWidth(TTF_Font* font, const std::string& text) {
+int measureWidth(TTF_Font* font, const std::string& text, int* height = nullptr) {
     if (text.empty()) return 0;
     int w = 0;
     int h = 0;
     if (TTF_SizeUTF8(font, text.c_str(), &w, &h) != 0) return 0;
+    if (height) *height = h;
     return w;
 }
 
@@ -309,11 +310,13 @@ float Label::getLineHeight() const {
 float Label::blockHeight() const {
     if (lines_.empty() || !fillFont_) return 0.0f;
     return static_cast<float>(lines_.size() - 1) * getLineHeight() +
-           static_cast<float>(TTF_FontHeight(asFont(fillFont_)) + 2 * config_.outlineSize);
+           std::max(static_cast<float>(TTF_FontHeight(asFont(fillFont_))), glyphHeight_) +
+           static_cast<float>(2 * config_.outlineSize);
 }
 
 void Label::updateLayout() {
     lines_.clear();
+    glyphHeight_ = 0.0f;
     textureDirty_ = true;
     float blockWidth = 0.0f;
     if (fillFont_ && !text_.empty()) {
@@ -337,7 +340,10 @@ void Label::updateLayout() {
             from = to + 1;
         }
         for (Line& line : lines_) {
-            const int w = measureWidth(font, line.text);
+            int h = 0;
+            const int w = measureWidth(font, line.text, &h);
+            // Descenders (g, y, p) can reach below the font's nominal height.
+            glyphHeight_ = std::max(glyphHeight_, static_cast<float>(h));
             line.width = w > 0 ? static_cast<float>(w + 2 * outline) : 0.0f;
             blockWidth = std::max(blockWidth, line.width);
         }

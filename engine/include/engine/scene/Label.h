@@ -134,6 +134,8 @@ private:
         std::string text;
         float width = 0.0f;  // including the outline on both sides
     };
+    // Tallest rendered line box, which may exceed the font's height.
+    float glyphHeight_ = 0.0f;
 
     // Opens the fonts for config_ (with fallback) and lays the text out again.
     void reopenFonts();
