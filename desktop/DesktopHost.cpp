@@ -1,6 +1,7 @@
 #include "DesktopHost.h"
 
 #include "BuildConfig.h"
+#include "GameSettings.h"
 
 #include <engine/base/Log.h>
 #include <engine/core/Application.h>
@@ -85,6 +86,12 @@ bool DesktopHost::initialize(engine::Application& delegate) {
 
     configureFilesAndLanguage();
     openSound();
+
+    // Before the delegate: the game may call the host while it starts.
+    HostActivity::Settings hostSettings;
+    hostSettings.classPath = BELLORY_HOST_ACTIVITY_CLASS;
+    host_ = std::make_unique<HostActivity>(std::move(hostSettings));
+    host_->registerMethods();
 
     delegate.initGLContextAttrs();
     if (!openRenderer()) return false;
@@ -191,7 +198,10 @@ bool DesktopHost::openRenderer() {
 bool DesktopHost::openFirstScreen() {
     engine::Director* director = engine::Director::getInstance();
     const bool gameChose = director->getRunningScene() || director->getNextScene();
-    if (gameChose && options_.scene.empty()) return true;
+    if (gameChose && options_.scene.empty()) {
+        engine::log("Bellory: the game opened its first screen");
+        return true;
+    }
 
     const std::string name = options_.scene.empty() ? screens_.defaultName() : options_.scene;
     engine::Scene* scene = screens_.create(name);
@@ -310,6 +320,7 @@ void DesktopHost::shutdown() {
     director->setFrameRenderer(nullptr);
     engine::Director::destroyInstance();
     view_ = nullptr;
+    host_.reset();
     engine::TextInput::setFocus(nullptr);
     input_.setTextInputSwitch(nullptr);
 

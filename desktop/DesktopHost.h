@@ -2,8 +2,9 @@
 //
 //   Initialization   SDL (video + events), names for the window system and the
 //                    sound server, files and language from the options, sound,
-//                    the window (or the offscreen target when headless), the
-//                    640 x 960 show-all view, the delegate's start-up, the first screen.
+//                    the host-activity methods on the Java bridge, the window (or
+//                    the offscreen target when headless), the 640 x 960 show-all
+//                    view, the delegate's start-up, the first screen.
 //   Main loop        poll events (window and lifecycle at once, input queued
 //                    for the next frame), ask the pacer how many 1/60 s frames
 //                    are due, run them (the last one presents), sleep as told.
@@ -16,6 +17,7 @@
 #include "AppLifecycle.h"
 #include "BatchFrameRenderer.h"
 #include "DesktopOptions.h"
+#include "HostActivity.h"
 #include "InputRouter.h"
 #include "ScreenRegistry.h"
 
@@ -49,6 +51,8 @@ public:
     int run(engine::Application& delegate);
 
     std::uint64_t framesRun() const { return framesRun_; }
+    // The host-activity methods the game calls (null before run()).
+    HostActivity* hostActivity() const { return host_.get(); }
 
 private:
     bool initialize(engine::Application& delegate);
@@ -73,6 +77,7 @@ private:
     engine::WindowBackend* window_ = nullptr;  // owned by renderer_; null when headless
     engine::View* view_ = nullptr;             // owned by the director
 
+    std::unique_ptr<HostActivity> host_;
     InputRouter input_;
     std::unique_ptr<AppLifecycle> lifecycle_;
     engine::FramePacer pacer_;

@@ -1,7 +1,9 @@
-// bellory: the desktop game. Parses the command line, then hands over to the
-// window loop (DesktopHost). Exit codes: 0 done, 1 could not start, 2 bad usage.
+// bellory: the desktop game. Parses the command line, then hands the game's
+// delegate (AppDelegate) to the window loop (DesktopHost), which registers the
+// host-activity methods before the game starts. Exit codes: 0 done, 1 could not
+// start, 2 bad usage.
+#include "AppDelegate.h"
 #include "BuildConfig.h"
-#include "DesktopApplication.h"
 #include "DesktopHost.h"
 #include "DesktopOptions.h"
 #include "ScreenRegistry.h"
@@ -59,7 +61,7 @@ int main(int argc, char** argv) {
         return usageError("--resources: '" + options.resourcesDir + "' is not a directory");
     }
 
-    desktop::DesktopApplication app;
+    AppDelegate app;
     desktop::DesktopHost host(options, screens, executableDir(argc > 0 ? argv[0] : nullptr));
     return host.run(app);
 }

@@ -1,0 +1,362 @@
+#include "HostActivity.h"
+
+#include "RankingOverlay.h"
+
+#include <engine/action/Actions.h>
+#include <engine/base/Log.h>
+#include <engine/core/Application.h>
+#include <engine/platform/FileUtils.h>
+#include <engine/platform/JavaBridge.h>
+#include <engine/scene/DrawNode.h>
+#include <engine/scene/Label.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+
+extern char** environ;
+
+namespace desktop {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kMaxUrlLength = 8192;
+constexpr const char* kNoticeName = "hostNotice";
+constexpr int kNoticeZOrder = RankingOverlay::kZOrder + 1;
+
+bool japanese() {
+    return engine::Application::getCurrentLanguage() == engine::LanguageType::JAPANESE;
+}
+
+// Children started by spawnDetached and not yet reaped.
+std::vector<pid_t>& children() {
+    static std::vector<pid_t> pids;
+    return pids;
+}
+
+// Text safe for one log line: control characters shown as \xNN.
+std::string printable(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[u >> 4];
+            out += kHex[u & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string textArg(const std::vector<engine::JValue>& args, std::size_t i) {
+    if (i < args.size()) {
+        if (const auto* s = std::get_if<std::string>(&args[i])) return *s;
+    }
+    return {};  // a null Java string
+}
+
+int intArg(const std::vector<engine::JValue>& args, std::size_t i) {
+    if (i < args.size()) {
+        if (const auto* v = std::get_if<engine::jint>(&args[i])) return *v;
+    }
+    return 0;
+}
+
+// Only letters, digits, '-' and '_' go into a file name of ours.
+std::string safeStem(const std::string& stamp) {
+    std::string out;
+    for (const char c : stamp) {
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') out += c;
+    }
+    return out.empty() ? std::string("share") : out;
+}
+
+// The image's extension when it is a plain one ("png"), else "jpg".
+std::string imageExtension(const std::string& imagePath) {
+    std::string ext = fs::path(imagePath).extension().string();
+    if (!ext.empty()) ext.erase(0, 1);
+    if (ext.empty() || ext.size() > 5) return "jpg";
+    for (char& c : ext) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) return "jpg";
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return ext;
+}
+
+bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+}  // namespace
+
+HostActivity::HostActivity(Settings settings) : settings_(std::move(settings)) {
+    if (!settings_.opener) settings_.opener = spawnDetached;
+    if (!settings_.clock) settings_.clock = systemTimestamp;
+}
+
+HostActivity::~HostActivity() {
+    if (registered_) engine::JavaBridge::getInstance().unregisterClass(settings_.classPath);
+    reapChildren();
+}
+
+bool HostActivity::registerMethods() {
+    engine::JavaBridge& bridge = engine::JavaBridge::getInstance();
+    const std::string& cls = settings_.classPath;
+    using Args = std::vector<engine::JValue>;
+    const bool ok =
+        bridge.registerStaticMethod(cls, "signupAndSendRanking", "(Ljava/lang/String;II)V",
+                                    [this](const Args& a) {
+                                        signupAndSendRanking(textArg(a, 0), intArg(a, 1),
+                                                             intArg(a, 2));
+                                        return engine::JValue{};
+                                    }) &&
+        bridge.registerStaticMethod(cls, "presentRanking", "()V",
+                                    [this](const Args&) {
+                                        presentRanking();
+                                        return engine::JValue{};
+                                    }) &&
+        bridge.registerStaticMethod(cls, "sendRanking", "(II)V",
+                                    [this](const Args& a) {
+                                        sendRanking(intArg(a, 0), intArg(a, 1));
+                                        return engine::JValue{};
+                                    }) &&
+        bridge.registerStaticMethod(cls, "tweet", "(Ljava/lang/String;Ljava/lang/String;)V",
+                                    [this](const Args& a) {
+                                        tweet(textArg(a, 0), textArg(a, 1));
+                                        return engine::JValue{};
+                                    }) &&
+        bridge.registerStaticMethod(cls, "openBrowser", "(Ljava/lang/String;)V",
+                                    [this](const Args& a) {
+                                        openBrowser(textArg(a, 0));
+                                        return engine::JValue{};
+                                    });
+    registered_ = true;  // even partly: the destructor must take back what was registered
+    if (!ok) engine::log("Host: could not register every host method on '%s'", cls.c_str());
+    return ok;
+}
+
+RankingBoard& HostActivity::board() {
+    if (!board_) {
+        board_ = std::make_unique<RankingBoard>(engine::FileUtils::getInstance().getWritablePath() +
+                                                RankingBoard::kFileName);
+    }
+    return *board_;
+}
+
+// ---- Ranking ------------------------------------------------------------------------------
+
+void HostActivity::signupAndSendRanking(const std::string& name, int score, int board) {
+    RankingBoard& b = this->board();
+    // A name the board refuses is logged by it; the board is shown all the same, as a
+    // ranking screen would be.
+    if (b.setPlayerName(name)) {
+        const RankingBoard::Submit result = b.submit(board, name, score);
+        if (result != RankingBoard::Submit::Refused) {
+            engine::log("Ranking: '%s' sent %d to board %d (%s)", printable(name).c_str(), score,
+                        board, result == RankingBoard::Submit::NewBest ? "new best" : "best kept");
+        }
+    }
+    showBoard(board);
+}
+
+void HostActivity::presentRanking() { showBoard(0); }
+
+void HostActivity::sendRanking(int score, int board) {
+    RankingBoard& b = this->board();
+    const std::string player = b.playerName();
+    if (player.empty()) {
+        engine::log("Ranking: nobody has signed up yet; score %d for board %d not recorded", score,
+                    board);
+        return;
+    }
+    b.submit(board, player, score);
+}
+
+void HostActivity::showBoard(int board) {
+    RankingBoard& b = this->board();
+    RankingView view;
+    view.board = board;
+    view.top = b.top(board, 10);
+    view.playerName = b.playerName();
+    view.player = b.standing(board, view.playerName);
+    RankingOverlay::show(view);
+}
+
+// ---- Sharing ------------------------------------------------------------------------------
+
+HostActivity::SavedShare HostActivity::tweet(const std::string& message,
+                                             const std::string& imagePath) {
+    SavedShare saved;
+    const std::string dir =
+        engine::FileUtils::getInstance().getWritablePath() + kSharedFolder + "/";
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+
+    const std::string ext = imageExtension(imagePath);
+    const std::string stamp = safeStem(settings_.clock());
+    // Two shares within a second keep both.
+    std::string stem = stamp;
+    for (int n = 2; fs::exists(dir + stem + ".txt", ec) || fs::exists(dir + stem + "." + ext, ec);
+         ++n) {
+        stem = stamp + "-" + std::to_string(n);
+    }
+
+    engine::FileUtils& files = engine::FileUtils::getInstance();
+    if (files.writeStringToFile(message, dir + stem + ".txt")) {
+        saved.messagePath = dir + stem + ".txt";
+    } else {
+        engine::log("Share: could not save the message in '%s'", dir.c_str());
+    }
+
+    if (imagePath.empty()) {
+        engine::log("Share: no image came with the message (empty path); saved the message only");
+    } else if (!fs::is_regular_file(imagePath, ec)) {
+        engine::log("Share: image '%s' is missing or not a file; saved the message only",
+                    printable(imagePath).c_str());
+    } else if (fs::file_size(imagePath, ec) > kMaxImageBytes) {
+        engine::log("Share: image '%s' is larger than %ju bytes; not copied",
+                    printable(imagePath).c_str(), kMaxImageBytes);
+    } else {
+        std::vector<std::uint8_t> bytes;
+        const std::string target = dir + stem + "." + ext;
+        if (readWholeFile(imagePath, bytes) && files.writeDataToFile(bytes, target)) {
+            saved.imagePath = target;
+        } else {
+            engine::log("Share: could not copy image '%s'", printable(imagePath).c_str());
+        }
+    }
+
+    if (saved.messagePath.empty()) {
+        showNotice(japanese() ? "保存できませんでした（ログを参照）"
+                              : "Could not save the share (see the log)");
+    } else {
+        std::string names = stem + ".txt";
+        if (!saved.imagePath.empty()) names += ", " + stem + "." + ext;
+        showNotice((japanese() ? "保存しました: " : "Saved to ") + dir + "\n" + names);
+        engine::log("Share: saved %s in %s", names.c_str(), dir.c_str());
+    }
+    return saved;
+}
+
+void HostActivity::showNotice(const std::string& text) {
+    engine::Node* root = hostOverlayRoot();
+    if (engine::Node* old = root->getChildByName(kNoticeName)) old->removeFromParent();
+
+    engine::Node* notice = engine::Node::create();
+    notice->setName(kNoticeName);
+    engine::Label* label = engine::Label::createWithTTF(
+        text, "fonts/JKG-M_3.ttf", 22, engine::Size(600, 0), engine::TextHAlignment::CENTER);
+    label->setName("lbHostNotice");
+    label->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
+    label->setPosition(engine::Vec2(320, 90));
+    const float half = label->getContentSize().height / 2 + 12;
+    engine::DrawNode* strip = engine::DrawNode::create();
+    strip->drawSolidRect(engine::Vec2(0, 90 - half), engine::Vec2(640, 90 + half),
+                         engine::Color4F(0, 0, 0, 0.75f));
+    notice->addChild(strip);
+    notice->addChild(label);
+    notice->runAction(engine::Sequence::create(engine::DelayTime::create(settings_.noticeSec),
+                                               engine::FadeOut::create(0.25f),
+                                               engine::RemoveSelf::create()));
+    root->addChild(notice, kNoticeZOrder);
+}
+
+// ---- Opening pages ------------------------------------------------------------------------
+
+bool HostActivity::isWebAddress(std::string_view url) {
+    if (url.size() > kMaxUrlLength) return false;
+    auto startsWithNoCase = [&](std::string_view prefix) {
+        if (url.size() < prefix.size()) return false;
+        for (std::size_t i = 0; i < prefix.size(); ++i) {
+            if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i]) return false;
+        }
+        return true;
+    };
+    std::string_view rest;
+    if (startsWithNoCase("http://")) {
+        rest = url.substr(7);
+    } else if (startsWithNoCase("https://")) {
+        rest = url.substr(8);
+    } else {
+        return false;
+    }
+    if (rest.empty() || rest.front() == '/') return false;  // no host
+    for (const char c : url) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u <= 0x20 || u == 0x7F) return false;
+    }
+    return true;
+}
+
+bool HostActivity::openBrowser(const std::string& url) {
+    reapChildren();
+    if (!isWebAddress(url)) {
+        engine::log("Browser: refused to open '%s': only http:// and https:// addresses open",
+                    printable(url).c_str());
+        return false;
+    }
+    if (!settings_.opener({kOpenerProgram, url})) {
+        engine::log("Browser: could not start %s for '%s'", kOpenerProgram, url.c_str());
+        return false;
+    }
+    engine::log("Browser: opening %s", url.c_str());
+    return true;
+}
+
+bool HostActivity::spawnDetached(const std::vector<std::string>& argv) {
+    if (argv.empty() || argv.front().empty()) return false;
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // The opener must not read the terminal the game was started from.
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        engine::log("Host: cannot start '%s': %s", argv.front().c_str(), std::strerror(rc));
+        return false;
+    }
+    children().push_back(pid);
+    return true;
+}
+
+void HostActivity::reapChildren() {
+    auto& pids = children();
+    std::erase_if(pids, [](pid_t pid) {
+        int status = 0;
+        const pid_t r = waitpid(pid, &status, WNOHANG);
+        return r == pid || (r < 0 && errno == ECHILD);
+    });
+}
+
+std::string HostActivity::systemTimestamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return text;
+}
+
+}  // namespace desktop

@@ -1,0 +1,100 @@
+// HostActivity: the desktop's stand-in for the host activity the game calls
+// through the Java bridge. It registers five static methods on the bridge under
+// the host-activity class path:
+//
+//   signupAndSendRanking (Ljava/lang/String;II)V  signs the name up, records the
+//                                                 score on the board, shows the board
+//   presentRanking       ()V                      shows board 0
+//   sendRanking          (II)V                    records a score for the signed-up name
+//   tweet                (Ljava/lang/String;Ljava/lang/String;)V
+//                                                 saves the message and a copy of the
+//                                                 image under <data>/shared/, with a notice
+//   openBrowser          (Ljava/lang/String;)V    opens http/https addresses with the
+//                                                 system opener (xdg-open)
+//
+// Register after the bridge is set up (a harness resets it) and before the game's
+// delegate starts; the methods are unregistered when the object goes. Main thread only.
+#pragma once
+
+#include "RankingBoard.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace desktop {
+
+class HostActivity {
+public:
+    // Starts argv[0] (searched on PATH) with argv, without waiting; false when it
+    // could not be started.
+    using Opener = std::function<bool(const std::vector<std::string>& argv)>;
+    // A name for saved shares, unique to the second ("20250101-093000").
+    using Clock = std::function<std::string()>;
+
+    struct Settings {
+        // The host-activity class path the game looks methods up under.
+        std::string classPath;
+        // Default: spawnDetached.
+        Opener opener;
+        // Default: systemTimestamp.
+        Clock clock;
+        // Seconds a "Saved to …" notice stays up.
+        float noticeSec = 2.0f;
+    };
+
+    static constexpr const char* kOpenerProgram = "xdg-open";
+    static constexpr const char* kSharedFolder = "shared";
+    // Share images larger than this are not copied.
+    static constexpr std::uintmax_t kMaxImageBytes = 64u * 1024u * 1024u;
+
+    explicit HostActivity(Settings settings);
+    ~HostActivity();
+    HostActivity(const HostActivity&) = delete;
+    HostActivity& operator=(const HostActivity&) = delete;
+
+    // Registers the five methods on engine::JavaBridge under settings.classPath.
+    bool registerMethods();
+    const std::string& classPath() const { return settings_.classPath; }
+
+    // ---- the host methods (what the bridge handlers call) -------------------------------
+    void signupAndSendRanking(const std::string& name, int score, int board);
+    void presentRanking();
+    void sendRanking(int score, int board);
+    // The paths written (message always when it could be written, image when copied).
+    struct SavedShare {
+        std::string messagePath;
+        std::string imagePath;
+    };
+    SavedShare tweet(const std::string& message, const std::string& imagePath);
+    // True when the address was handed to the opener.
+    bool openBrowser(const std::string& url);
+
+    // ---- pieces, public for tests --------------------------------------------------------
+    // An http:// or https:// address (scheme in any case) with a host, and no
+    // whitespace or control characters.
+    static bool isWebAddress(std::string_view url);
+    // posix_spawnp with argv (never a shell); stdin from /dev/null. Does not wait: the
+    // child is reaped later by reapChildren().
+    static bool spawnDetached(const std::vector<std::string>& argv);
+    // Collects finished children started by spawnDetached.
+    static void reapChildren();
+    // Local time as "YYYYMMDD-HHMMSS".
+    static std::string systemTimestamp();
+
+    // The board, opened in the writable path on first use.
+    RankingBoard& board();
+
+private:
+    void showBoard(int board);
+    void showNotice(const std::string& text);
+
+    Settings settings_;
+    std::unique_ptr<RankingBoard> board_;
+    bool registered_ = false;
+};
+
+}  // namespace desktop
