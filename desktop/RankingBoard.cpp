@@ -1,5 +1,6 @@
 #include "RankingBoard.h"
 
+#include <engine/platform/DatabaseFile.h>
 #include <engine/base/Log.h>
 
 #include <sqlite3.h>
@@ -24,7 +25,6 @@ constexpr const char* kSchema =
     "  id INTEGER PRIMARY KEY CHECK (id = 1),"
     "  name TEXT NOT NULL);";
 
-constexpr const char* kCompanionSuffixes[] = {"-wal", "-shm", "-journal"};
 
 bool exists(const std::string& path) {
     std::error_code ec;
@@ -183,20 +183,7 @@ void RankingBoard::closeDb() {
     db_ = nullptr;
 }
 
-std::string RankingBoard::moveAside() const {
-    std::string aside;
-    for (int n = 1; aside.empty() || exists(aside); ++n) {
-        aside = filePath_ + ".corrupt-" + std::to_string(n);
-    }
-    if (std::rename(filePath_.c_str(), aside.c_str()) != 0) return {};
-    for (const char* suffix : kCompanionSuffixes) {
-        const std::string companion = filePath_ + suffix;
-        if (exists(companion) && std::rename(companion.c_str(), (aside + suffix).c_str()) != 0) {
-            std::remove(companion.c_str());
-        }
-    }
-    return aside;
-}
+std::string RankingBoard::moveAside() const { return engine::moveDatabaseAside(filePath_); }
 
 // ---- Names --------------------------------------------------------------------------------
 

@@ -162,7 +162,14 @@ TEST_F(DesktopRanking, AFileThatIsNotABoardIsMovedAsideAndAFreshBoardStarts) {
         EXPECT_TRUE(logged("moved it to")) << "no log line about the unusable board";
         EXPECT_EQ(board.submit(0, "kuma", 7), Submit::NewBest);
     }
-    std::ifstream aside(path_ + ".corrupt-1");
+    // Kept beside the board as "<file>.corrupt-<time>", like the settings store.
+    std::string asidePath;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+        const std::string name = entry.path().string();
+        if (name.rfind(path_ + ".corrupt-", 0) == 0) asidePath = name;
+    }
+    ASSERT_FALSE(asidePath.empty()) << "no moved-aside copy of the board";
+    std::ifstream aside(asidePath);
     std::stringstream kept;
     kept << aside.rdbuf();
     EXPECT_EQ(kept.str(), "these are not the scores you are looking for")

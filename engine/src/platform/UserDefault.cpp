@@ -1,3 +1,4 @@
+#include <engine/platform/DatabaseFile.h>
 #include <engine/platform/UserDefault.h>
 
 #include <engine/base/Log.h>
@@ -27,10 +28,6 @@ struct UserDefault::Stored {
 };
 
 namespace {
-
-// The -wal and -shm files belong to the database: a stale WAL next to a fresh
-// file would be replayed into it, so they move (and are named) together.
-constexpr const char* kCompanionSuffixes[] = {"-wal", "-shm", "-journal"};
 
 constexpr const char* kCreateSchema =
     "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, slot INTEGER NOT NULL, value);"
@@ -247,22 +244,7 @@ void UserDefault::closeDb() {
     db_ = nullptr;
 }
 
-std::string UserDefault::moveAside() {
-    std::string aside = filePath_ + ".corrupt-" + std::to_string(std::time(nullptr));
-    // Two recoveries within a second must not overwrite the first copy.
-    for (int n = 1; exists(aside); ++n) {
-        aside = filePath_ + ".corrupt-" + std::to_string(std::time(nullptr)) + "-" +
-                std::to_string(n);
-    }
-    if (std::rename(filePath_.c_str(), aside.c_str()) != 0) return {};
-    for (const char* suffix : kCompanionSuffixes) {
-        const std::string companion = filePath_ + suffix;
-        if (exists(companion) && std::rename(companion.c_str(), (aside + suffix).c_str()) != 0) {
-            std::remove(companion.c_str());
-        }
-    }
-    return aside;
-}
+std::string UserDefault::moveAside() { return moveDatabaseAside(filePath_); }
 
 // --- Reading ------------------------------------------------------------------------------
 
