@@ -104,6 +104,29 @@ TEST_F(Buttons, DisabledHiddenOrNotTouchEnabledButtonTakesNoTouch) {
     }
 }
 
+// A zero scale has no inverse; mapping the touch through none would put a
+// hidden button's hit area at the screen's corner (0..80, 0..40 here).
+TEST_F(Buttons, ButtonScaledToNothingTakesNoTouch) {
+    const struct {
+        const char* what;
+        bool onAncestor;
+    } cases[] = {{"scale 0 itself", false}, {"scale 0 ancestor", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scene->removeAllChildren();
+        log.clear();
+        button(scene, "beneath", {40, 20});
+        Node* holder = Node::create();
+        scene->addChild(holder, 10);
+        ui::Button* top = button(holder, "top", {40, 20});
+        (c.onAncestor ? static_cast<Node*>(holder) : top)->setScale(0.0f);
+        tapAt({40, 20});
+        tapAt({10, 10});
+        EXPECT_THAT(
+            log, ElementsAre("beneath:began", "beneath:ended", "beneath:began", "beneath:ended"));
+    }
+}
+
 TEST_F(Buttons, DisabledButtonShowsItsDisabledPicture) {
     ui::Button* b = button(scene, "b");
     EXPECT_EQ(b->getShownPicture(), b->getNormalPicture());

@@ -59,7 +59,11 @@ void Widget::setHighlighted(bool highlighted) {
 }
 
 bool Widget::hitTest(const Vec2& worldPoint) const {
-    const Vec2 p = convertToNodeSpace(worldPoint);
+    // Scaled to nothing (itself or an ancestor): nothing shows, so nothing is hit.
+    // The inverse of such a transform is no mapping at all.
+    const AffineTransform toWorld = getNodeToWorldTransform();
+    if (toWorld.a * toWorld.d - toWorld.b * toWorld.c == 0.0f) return false;
+    const Vec2 p = toWorld.inverse().apply(worldPoint);
     const Size& size = getContentSize();
     return Rect(0, 0, size.width, size.height).containsPoint(p);
 }
