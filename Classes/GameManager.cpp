@@ -2,6 +2,8 @@
 
 #include "GameSettings.h"
 #include "LobiInterface.h"
+#include "SC_Story.h"
+#include "SC_Title.h"
 #include "SnsInterface.h"
 #include "SoundUtil.h"
 #include "Utils.h"
@@ -11,7 +13,6 @@
 #include <engine/platform/FileUtils.h>
 #include <engine/platform/UserDefault.h>
 #include <engine/scene/AnimationCache.h>
-#include <engine/scene/Layer.h>
 #include <engine/scene/Scene.h>
 #include <engine/scene/SpriteFrameCache.h>
 #include <engine/ui/Button.h>
@@ -185,22 +186,6 @@ std::string animationFrameName(const std::string& name, long long i) {
     char digits[24];
     std::snprintf(digits, sizeof digits, "%02lld", i);
     return name + "_" + digits + ".png";
-}
-
-// ---- scene flow ------------------------------------------------------------------------
-
-// Stands in for the scenes that follow the intro until they are built: a plain
-// scene that says what will be there.
-engine::Scene* makeComingSoonScene(const std::string& what) {
-    engine::Scene* scene = engine::Scene::create();
-    engine::Layer* layer = engine::Layer::create();
-    scene->addChild(layer);
-    auto* label = engine::ui::Text::create(what + " coming soon", GameManager::kFontFile, 32);
-    label->setName("lbComingSoon");
-    label->setPosition(320, 480);
-    layer->addChild(label);
-    GameManager::getInstance().applyTextFont(label);
-    return scene;
 }
 
 }  // namespace
@@ -541,10 +526,9 @@ engine::ui::Text* GameManager::applyTextFont(engine::ui::Text* label) {
 
 // ---- scene flow ----------------------------------------------------------------------------
 
-// The switch point of the flow after the intro. The story and title scenes are
-// not built yet: replace the two placeholders by SC_Story::createScene(1) and
-// SC_Title::createScene() when they are.
+// The one place that picks the scene after the intro. The title clears
+// "appFirst" when it is built, so the opening plays until the title is reached.
 engine::Scene* GameManager::getStartScene() {
-    if (getAppFirst()) return makeComingSoonScene("Opening story");
-    return makeComingSoonScene("Title");
+    if (getAppFirst()) return SC_Story::createScene(SC_Story::kModeOpening);
+    return SC_Title::createScene();
 }

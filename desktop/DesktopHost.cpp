@@ -52,7 +52,7 @@ DesktopHost::~DesktopHost() { shutdown(); }
 int DesktopHost::run(engine::Application& delegate) {
     if (!initialize(delegate)) {
         shutdown();
-        return 1;
+        return usageError_.empty() ? 1 : 2;
     }
     if (options_.headless) {
         loopHeadless();
@@ -116,6 +116,10 @@ bool DesktopHost::initialize(engine::Application& delegate) {
     if (!delegate.applicationDidFinishLaunching()) {
         engine::log("Bellory: the game did not start (applicationDidFinishLaunching failed)");
         return false;
+    }
+    if (beforeFirstScreen_) {
+        usageError_ = beforeFirstScreen_();
+        if (!usageError_.empty()) return false;
     }
     return openFirstScreen();
 }

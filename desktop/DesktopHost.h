@@ -24,6 +24,7 @@
 #include <engine/core/FramePacer.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -46,9 +47,19 @@ public:
     DesktopHost(const DesktopHost&) = delete;
     DesktopHost& operator=(const DesktopHost&) = delete;
 
+    // Runs after the delegate's start-up and before the first screen is opened:
+    // the executable applies the options the game must know (--manta,
+    // --control). A non-empty result is a usage error: nothing is shown and
+    // run() returns 2, with the message in usageError().
+    using BeforeFirstScreen = std::function<std::string()>;
+    void setBeforeFirstScreen(BeforeFirstScreen hook) { beforeFirstScreen_ = std::move(hook); }
+
     // Runs until the window closes or --frames are done. Returns the exit code:
-    // 0 after a clean run, 1 when SDL, the window or the game cannot start.
+    // 0 after a clean run, 1 when SDL, the window or the game cannot start, 2
+    // when the hook above refused the options.
     int run(engine::Application& delegate);
+    // The hook's refusal ("unknown manta 'x' ..."); empty otherwise.
+    const std::string& usageError() const { return usageError_; }
 
     std::uint64_t framesRun() const { return framesRun_; }
     // The host-activity methods the game calls (null before run()).
@@ -70,6 +81,8 @@ private:
     DesktopOptions options_;
     const ScreenRegistry& screens_;
     std::string exeDir_;
+    BeforeFirstScreen beforeFirstScreen_;
+    std::string usageError_;
 
     engine::Application* delegate_ = nullptr;
     std::unique_ptr<engine::SceneRenderer> renderer_;

@@ -38,8 +38,8 @@ ParsedCommandLine fail(std::string message) {
 }
 
 bool takesValue(const std::string& flag) {
-    static const char* const kValued[] = {"--resources", "--data-dir", "--lang",
-                                          "--window",    "--frames",   "--scene"};
+    static const char* const kValued[] = {"--resources", "--data-dir", "--lang",  "--window",
+                                          "--frames",    "--scene",    "--manta", "--control"};
     return std::find(std::begin(kValued), std::end(kValued), flag) != std::end(kValued);
 }
 
@@ -117,6 +117,16 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
             o.frames = *frames;
         } else if (flag == "--scene") {
             o.scene = *value;
+        } else if (flag == "--manta") {
+            o.manta = *value;
+        } else if (flag == "--control") {
+            if (*value == "buttons") {
+                o.controlType = kControlButtons;
+            } else if (*value == "slider") {
+                o.controlType = kControlSlider;
+            } else {
+                return fail("--control must be 'buttons' or 'slider', not '" + *value + "'");
+            }
         }
     }
 
@@ -143,6 +153,10 @@ std::string helpText() {
            "  --frames N        run N game frames (1/60 s each), then exit\n"
            "  --disable-sound   play without sound\n"
            "  --scene NAME      open a screen directly (see the list below)\n"
+           "  --manta ID        the manta of the run, for --scene dash or stage\n"
+           "                    (default: the basic manta)\n"
+           "  --control buttons|slider\n"
+           "                    the stage's controls (default: buttons)\n"
            "  --help            show this text and exit\n"
            "  --version         show the version and exit\n";
 }

@@ -29,7 +29,16 @@ struct DesktopOptions {
     bool disableSound = false;
     // --scene NAME; empty: whatever the game starts with (the registry's default).
     std::string scene;
+    // --manta ID: the run's manta, for screens opened directly (--scene stage);
+    // checked against the game's manta list once the game has started.
+    std::string manta;
+    // --control buttons|slider: the game's control type, 0 or 1; unset: the game's own.
+    std::optional<int> controlType;
 };
+
+// --control values as the game stores them.
+inline constexpr int kControlButtons = 0;
+inline constexpr int kControlSlider = 1;
 
 enum class DesktopCommand { Run, Help, Version, Error };
 

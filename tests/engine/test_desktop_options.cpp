@@ -1,8 +1,17 @@
-// The bellory command line: what each argument list parses to, or the error it gives.
+// The bellory command line: what each argument list parses to, or the error it
+// gives; and the hook through which the executable applies the options the game
+// must know (--manta, --control) between the game's start-up and the first screen.
+#include "DesktopHost.h"
 #include "DesktopOptions.h"
+#include "ScreenRegistry.h"
+
+#include <engine/core/Application.h>
+#include <engine/core/Director.h>
+#include <engine/scene/Scene.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -65,6 +74,20 @@ TEST(DesktopOptions, ArgumentListsParseToTheirOptions) {
              o.windowWidth = 1080;
              o.windowHeight = 1920;
          })},
+        // A screen opened directly with the run's manta and controls.
+        {{"--scene", "stage", "--manta", "mantax", "--control", "slider"},
+         DesktopCommand::Run,
+         with([](DesktopOptions& o) {
+             o.scene = "stage";
+             o.manta = "mantax";
+             o.controlType = desktop::kControlSlider;
+         })},
+        {{"--control=slider", "--control=buttons", "--manta=manta"},
+         DesktopCommand::Run,
+         with([](DesktopOptions& o) {
+             o.controlType = desktop::kControlButtons;
+             o.manta = "manta";
+         })},
         // Help and version win over whatever follows.
         {{"--help", "--nope"}, DesktopCommand::Help, {}},
         {{"-h"}, DesktopCommand::Help, {}},
@@ -87,6 +110,8 @@ TEST(DesktopOptions, ArgumentListsParseToTheirOptions) {
         EXPECT_EQ(got.frames, want.frames);
         EXPECT_EQ(got.disableSound, want.disableSound);
         EXPECT_EQ(got.scene, want.scene);
+        EXPECT_EQ(got.manta, want.manta);
+        EXPECT_EQ(got.controlType, want.controlType);
     }
 }
 
@@ -122,6 +147,11 @@ TEST(DesktopOptions, BadArgumentListsGiveAClearError) {
         {{"--headless", "--frames", "3.5"}, "--frames takes a whole number"},
         {{"--headless", "--frames"}, "'--frames' needs a value"},
         {{"--headless"}, "--headless needs --frames"},
+        {{"--manta"}, "'--manta' needs a value"},
+        {{"--manta", "--scene", "stage"}, "'--manta' needs a value"},
+        {{"--control", "slide"}, "--control must be 'buttons' or 'slider', not 'slide'"},
+        {{"--control", "1"}, "--control must be 'buttons' or 'slider'"},
+        {{"--control="}, "'--control' needs a value"},
     };
     for (const BadCase& c : cases) {
         const auto parsed = parseCommandLine(c.args);
@@ -136,7 +166,8 @@ TEST(DesktopOptions, HelpTextListsEveryFlag) {
     const std::string help = desktop::helpText();
     for (const char* flag :
          {"--resources DIR", "--data-dir DIR", "--lang ja|en", "--window WxH", "--fullscreen",
-          "--headless", "--frames N", "--disable-sound", "--scene NAME", "--help", "--version"}) {
+          "--headless", "--frames N", "--disable-sound", "--scene NAME", "--manta ID",
+          "--control buttons|slider", "--help", "--version"}) {
         EXPECT_NE(help.find(flag), std::string::npos) << "help lacks " << flag;
     }
 }
@@ -174,6 +205,66 @@ TEST(DesktopOptions, DefaultWindowKeepsTheDesignAspectAndFitsTheScreen) {
             << c.usableW << "x" << c.usableH << ": expected " << c.expected.width << "x"
             << c.expected.height << ", got " << got.width << "x" << got.height;
         EXPECT_EQ(got.width * 3, got.height * 2) << "2:3 aspect";
+    }
+}
+
+// ---- Options applied before the first screen ----------------------------------------------
+
+// Records the order in which the start-up, the hook and the screen happen.
+class OrderDelegate final : public engine::Application {
+public:
+    explicit OrderDelegate(std::vector<std::string>& order) : order_(order) {}
+    bool applicationDidFinishLaunching() override {
+        order_.push_back("start-up");
+        engine::Director::getInstance()->runWithScene(engine::Scene::create());
+        return true;
+    }
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+
+private:
+    std::vector<std::string>& order_;
+};
+
+TEST(DesktopOptions, TheGameOptionsHookRunsAfterStartUpAndItsRefusalIsAUsageError) {
+    struct Case {
+        const char* refusal;  // what the hook answers
+        int expectedRc;
+        std::vector<std::string> expectedOrder;
+    };
+    const Case cases[] = {
+        {"", 0, {"start-up", "hook", "screen"}},
+        {"unknown manta 'x' (mantas: manta, mantax)", 2, {"start-up", "hook"}},
+    };
+    for (const Case& c : cases) {
+        std::string dataDir =
+            (std::filesystem::temp_directory_path() / "bellory-hook-XXXXXX").string();
+        ASSERT_NE(mkdtemp(dataDir.data()), nullptr);
+        std::vector<std::string> order;
+        desktop::ScreenRegistry screens;
+        screens.add("probe", "records that it was built", [&order] {
+            order.push_back("screen");
+            return engine::Scene::create();
+        });
+        DesktopOptions options;
+        options.headless = true;
+        options.frames = 2;
+        options.dataDir = dataDir;
+        options.scene = "probe";
+        OrderDelegate game(order);
+        {
+            desktop::DesktopHost host(options, screens, dataDir);
+            host.setBeforeFirstScreen([&order, &c] {
+                order.push_back("hook");
+                return std::string(c.refusal);
+            });
+            EXPECT_EQ(host.run(game), c.expectedRc) << c.refusal;
+            EXPECT_EQ(host.usageError(), c.refusal);
+            EXPECT_EQ(host.framesRun(), c.expectedRc == 0 ? 2u : 0u) << c.refusal;
+        }
+        EXPECT_EQ(order, c.expectedOrder) << c.refusal;
+        std::error_code ec;
+        std::filesystem::remove_all(dataDir, ec);
     }
 }
 

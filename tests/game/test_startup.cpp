@@ -6,36 +6,36 @@
 #include "RefManta.h"
 #include "SC_Bellory.h"
 #include "SC_Splash.h"
+#include "SC_Story.h"
+#include "SC_Title.h"
 #include "SoundUtil.h"
 
 #include <engine/core/Director.h>
 #include <engine/core/View.h>
-#include <engine/layout/LayoutLoader.h>
 #include <engine/platform/Audio.h>
 #include <engine/scene/Scene.h>
 #include <engine/testing/Harness.h>
-#include <engine/ui/Text.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
 
 using engine::testing::Harness;
 
-// The layer the running scene was built with, as T (null when it is another one).
+// The layer the scene was built with, as T (null when it is another one).
 template <typename T>
-T* runningLayer(const Harness& h) {
-    engine::Scene* scene = h.runningScene();
+T* layerOf(engine::Scene* scene) {
     if (!scene || scene->getChildrenCount() == 0) return nullptr;
     return dynamic_cast<T*>(scene->getChildren().at(0));
 }
 
-// The text of the placeholder that stands in for the start scene, or "".
-std::string startSceneText(const Harness& h) {
-    auto* label = dynamic_cast<engine::ui::Text*>(h.find("lbComingSoon"));
-    return label ? label->getString() : "";
+template <typename T>
+T* runningLayer(const Harness& h) {
+    return layerOf<T>(h.runningScene());
 }
 
 int effectsPlayed(const Harness& h, const std::string& file) {
@@ -117,8 +117,9 @@ TEST(Startup, FirstLaunchGoesSplashThenIntroWithJingleThenOpeningStory) {
         h.step(59);
         ASSERT_NE(runningLayer<SC_Bellory>(h), nullptr) << "the intro left before 1.0 s";
         h.step(1);
-        EXPECT_EQ(runningLayer<SC_Bellory>(h), nullptr);
-        EXPECT_EQ(startSceneText(h), "Opening story coming soon");
+        ASSERT_NE(runningLayer<SC_Story>(h), nullptr) << "no opening story after the intro";
+        EXPECT_EQ(runningLayer<SC_Story>(h)->getStoryList().size(),
+                  GameManager::getInstance().getOpeningList().size());
         EXPECT_EQ(effectsPlayed(h, "bellory_fix.mp3"), 1);
     }
 }
@@ -126,21 +127,47 @@ TEST(Startup, FirstLaunchGoesSplashThenIntroWithJingleThenOpeningStory) {
 TEST(Startup, StartSceneIsTheOpeningStoryUntilTheTitleWasReached) {
     Harness h;
     GameManager& manager = GameManager::getInstance();
-    struct Case {
-        bool appFirst;
-        const char* shows;
-    };
-    for (const Case c :
-         {Case{true, "Opening story coming soon"}, Case{false, "Title coming soon"}}) {
-        manager.setAppFirst(c.appFirst);
-        engine::Scene* scene = manager.getStartScene();
-        ASSERT_NE(scene, nullptr);
-        auto* label =
-            dynamic_cast<engine::ui::Text*>(engine::layout::findChild(scene, "lbComingSoon"));
-        ASSERT_NE(label, nullptr);
-        EXPECT_EQ(label->getString(), c.shows) << "appFirst " << c.appFirst;
-        EXPECT_EQ(label->getFontName(), GameManager::kFontFile);
+    manager.setAppFirst(true);
+    engine::Scene* opening = manager.getStartScene();
+    ASSERT_NE(layerOf<SC_Story>(opening), nullptr);
+    EXPECT_TRUE(opening->isPhysicsWorld());
+    EXPECT_TRUE(manager.getAppFirst()) << "the story alone must not clear the flag";
+
+    manager.setAppFirst(false);
+    engine::Scene* title = manager.getStartScene();
+    ASSERT_NE(layerOf<SC_Title>(title), nullptr);
+    EXPECT_TRUE(title->isPhysicsWorld());
+}
+
+// Two launches on one data directory: the first reaches the title, the second
+// goes from the intro straight there.
+TEST(Startup, OnceTheTitleWasShownTheNextLaunchGoesFromTheIntroToTheTitle) {
+    std::string dataDir =
+        (std::filesystem::temp_directory_path() / "bellory-relaunch-XXXXXX").string();
+    ASSERT_NE(mkdtemp(dataDir.data()), nullptr);
+    engine::testing::HarnessOptions options;
+    options.dataDir = dataDir;
+    {
+        Harness h(options);
+        AppDelegate app;
+        ASSERT_TRUE(h.launch(app));
+        h.advance(1.6f);
+        ASSERT_NE(runningLayer<SC_Story>(h), nullptr);
+        engine::Director::getInstance()->replaceScene(SC_Title::createScene());
+        h.step(1);
+        ASSERT_NE(runningLayer<SC_Title>(h), nullptr);
     }
+    {
+        Harness h(options);
+        AppDelegate app;
+        ASSERT_TRUE(h.launch(app));
+        h.step(31);
+        ASSERT_NE(runningLayer<SC_Bellory>(h), nullptr);
+        h.step(61);
+        EXPECT_NE(runningLayer<SC_Title>(h), nullptr) << "the intro did not lead to the title";
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dataDir, ec);
 }
 
 TEST(Startup, TouchesAndTheBackKeyDoNothingOnSplashAndIntro) {

@@ -1,0 +1,28 @@
+// LayerManager: a scene's stack of parallax strips. Strips draw in the order
+// they were added (later on top), each carries the tag the scene finds it by,
+// and one move() forwards the scroll step to every strip in child order.
+#pragma once
+
+#include <engine/base/Types.h>
+#include <engine/scene/Sprite.h>
+
+class BackGroundSprite;
+
+class LayerManager : public engine::Sprite {
+public:
+    // Initialised and autoreleased; anchor bottom left.
+    static LayerManager* create();
+    bool init() override;
+
+    // Sets the strip's tag and position and adds it as the next child. A null
+    // strip is refused with a log line.
+    void addLayer(BackGroundSprite* strip, int tag, const engine::Vec2& position);
+    // Kept for callers of the older form; does nothing.
+    void addLayer(engine::Sprite* sprite, int tag, const engine::Vec2& position,
+                  const engine::Vec2& ratio, bool selfMove);
+    // Calls move(dx, dy) on every strip, in child order; other children are skipped.
+    void move(float dx, float dy);
+
+protected:
+    LayerManager() = default;
+};

@@ -1,0 +1,152 @@
+#include "SC_Story.h"
+
+#include "GameManager.h"
+#include "SC_Result.h"
+#include "SC_Title.h"
+#include "SoundUtil.h"
+
+#include <engine/action/Actions.h>
+#include <engine/base/Log.h>
+#include <engine/core/Director.h>
+#include <engine/event/EventDispatcher.h>
+#include <engine/event/EventListener.h>
+#include <engine/layout/LayoutLoader.h>
+#include <engine/platform/FileUtils.h>
+#include <engine/scene/Scene.h>
+#include <engine/scene/Sprite.h>
+#include <engine/ui/Button.h>
+#include <engine/ui/Text.h>
+
+namespace {
+
+// Runs fn when a touch that began on the button is released on it.
+void onReleased(engine::ui::Button* button, std::function<void()> fn) {
+    button->addTouchEventListener(
+        [fn = std::move(fn)](engine::Ref*, engine::ui::Widget::TouchEventType type) {
+            if (type == engine::ui::Widget::TouchEventType::ENDED) fn();
+        });
+}
+
+// The layout's label in the game font, looked up again after the replacement.
+engine::ui::Text* fontLabel(engine::Node* layout, const char* name) {
+    auto* label = engine::layout::findChild<engine::ui::Text>(layout, name);
+    if (!label) {
+        engine::log("SC_Story: %s has no text \"%s\"", SC_Story::kLayout, name);
+        return nullptr;
+    }
+    GameManager::getInstance().applyTextFont(label);
+    return engine::layout::findChild<engine::ui::Text>(layout, name);
+}
+
+}  // namespace
+
+engine::Scene* SC_Story::createScene(int mode) {
+    engine::Scene* scene = engine::Scene::createWithPhysics();
+    if (!scene) return nullptr;
+    if (SC_Story* layer = create_func<SC_Story>::create(mode)) {
+        scene->addChild(layer);
+    } else {
+        engine::log("SC_Story: the layer for mode %d could not be made", mode);
+    }
+    return scene;
+}
+
+bool SC_Story::init(int mode) {
+    if (!Layer::init()) return false;
+
+    GameManager& manager = GameManager::getInstance();
+    if (mode == kModeOpening) {
+        storyList_ = manager.getOpeningList();
+    } else if (mode == kModeEnding) {
+        manager.loadEnd(manager.isXmasManta() ? kXmasEndingFile : kEndingFile);
+        storyList_ = manager.getEndingList();
+    } else {
+        engine::log("SC_Story: unknown story mode %d", mode);
+    }
+
+    engine::FileUtils::getInstance().addSearchPath("layouts");
+    engine::Node* layout = engine::layout::load(kLayout);
+    spImg_ = engine::layout::findChild<engine::Sprite>(layout, "spImg");
+    if (!spImg_) engine::log("SC_Story: %s has no sprite \"spImg\"", kLayout);
+    lbJp_ = fontLabel(layout, "lbJp");
+    lbEg_ = fontLabel(layout, "lbEg");
+
+    if (auto* skip = engine::layout::findChild<engine::ui::Button>(layout, "btnSkip")) {
+        onReleased(skip, [this, mode] { goScene(mode); });
+        // The story cannot be skipped.
+        skip->setVisible(false);
+    }
+    if (auto* next = engine::layout::findChild<engine::ui::Button>(layout, "btnNext")) {
+        onReleased(next, [this, mode] {
+            if (idxStory_ < static_cast<int>(storyList_.size()))
+                showStory();
+            else
+                goScene(mode);
+        });
+    } else {
+        engine::log("SC_Story: %s has no button \"btnNext\"", kLayout);
+    }
+
+    idxStory_ = 0;
+    if (storyList_.empty()) {
+        // Nothing to tell: go where the last page would have led, on the first
+        // frame the scene runs (a change asked for while it is being built would
+        // be overridden by the caller's own replacement).
+        engine::log("SC_Story: story %d has no lines; leaving it at once", mode);
+        runAction(engine::CallFunc::create([this, mode] { goScene(mode); }));
+    } else {
+        showStory();
+    }
+
+    auto* keys = engine::EventListenerKeyboard::create();
+    keys->onKeyReleased = [](engine::KeyCode, engine::Event*) {};
+    getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
+
+    addChild(layout);
+    return true;
+}
+
+void SC_Story::showStory() {
+    if (idxStory_ < 0 || idxStory_ >= static_cast<int>(storyList_.size())) {
+        engine::log("SC_Story: no line %d in a story of %zu", idxStory_, storyList_.size());
+        return;
+    }
+    RefStory* line = storyList_.at(static_cast<std::size_t>(idxStory_));
+    float delaySec = 0.0f;
+
+    if (!line->getImgId().empty() && spImg_) {
+        spImg_->stopAllActions();
+        spImg_->setTexture(line->getImgId());
+        spImg_->setOpacity(0);
+        spImg_->runAction(engine::FadeIn::create(kFadeSec));
+        delaySec = kFadeSec;
+    }
+
+    const std::string& bgm = line->getBgm();
+    if (bgm == kStopMusic)
+        SoundUtil::getInstance().stopAll();
+    else if (!bgm.empty())
+        SoundUtil::getInstance().playBGM(bgm);
+
+    showText(lbJp_, line->getTextJp(), delaySec);
+    showText(lbEg_, line->getTextEg(), delaySec);
+    ++idxStory_;
+}
+
+void SC_Story::showText(engine::ui::Text* label, const std::string& text, float delaySec) {
+    if (!label) return;
+    // A page turned before the last fade ended starts its own from 0.
+    label->stopAllActions();
+    label->setString(text);
+    label->setOpacity(0);
+    label->runAction(engine::Sequence::create(engine::DelayTime::create(delaySec),
+                                              engine::FadeIn::create(kFadeSec)));
+}
+
+void SC_Story::goScene(int mode) {
+    engine::Director* director = engine::Director::getInstance();
+    if (mode == kModeOpening)
+        director->replaceScene(SC_Title::createScene());
+    else if (mode == kModeEnding)
+        director->replaceScene(SC_Result::createScene(1));
+}

@@ -1,0 +1,79 @@
+// SC_Story: tells a story one page at a time. Each page is a RefStory line: an
+// optional new picture (faded in first), optional music ("stop" pauses it) and
+// the Japanese and English texts (faded in after the picture). "btnNext" turns
+// the page; the release after the last page leaves: the opening (mode 1) for
+// the title, the ending (mode 2) for the result of a cleared game. The story
+// cannot be skipped and keys do nothing here.
+#pragma once
+
+#include "RefStory.h"
+#include "create_func.h"
+
+#include <engine/base/Vector.h>
+#include <engine/scene/Layer.h>
+
+namespace engine {
+class Scene;
+class Sprite;
+namespace ui {
+class Text;
+}
+}  // namespace engine
+
+class SC_Story : public engine::Layer, public create_func<SC_Story> {
+public:
+    static constexpr int kModeOpening = 1;
+    static constexpr int kModeEnding = 2;
+    static constexpr const char* kLayout = "SC_Story.csb";
+    static constexpr const char* kEndingFile = "ending.json";
+    static constexpr const char* kXmasEndingFile = "ending_x.json";
+    // The music name that pauses the music instead of starting a track.
+    static constexpr const char* kStopMusic = "stop";
+    // Seconds each fade-in lasts; the texts wait this long after a new picture.
+    static constexpr float kFadeSec = 0.3f;
+
+    // A scene with a physics world holding the layer made with mode
+    // (1 = opening, 2 = ending).
+    static engine::Scene* createScene(int mode);
+    using engine::Layer::init;
+    bool init(int mode);
+
+    // ---- properties ------------------------------------------------------------------
+    // Index of the next line to show.
+    virtual int getIdxStory() const { return idxStory_; }
+    virtual void setIdxStory(int idx) { idxStory_ = idx; }
+    // The page picture ("spImg").
+    virtual engine::Sprite* getSpImg() const { return spImg_; }
+    virtual void setSpImg(engine::Sprite* sprite) { spImg_ = sprite; }
+    // The Japanese text ("lbJp", in the game font).
+    virtual engine::ui::Text* getLbJp() const { return lbJp_; }
+    virtual void setLbJp(engine::ui::Text* label) { lbJp_ = label; }
+    // The English text ("lbEg", in the game font).
+    virtual engine::ui::Text* getLbEg() const { return lbEg_; }
+    virtual void setLbEg(engine::ui::Text* label) { lbEg_ = label; }
+    // This story's lines: a copy of the manager's list, taken when the layer is built.
+    virtual const engine::Vector<RefStory*>& getStoryList() const { return storyList_; }
+    virtual void setStoryList(const engine::Vector<RefStory*>& list) { storyList_ = list; }
+
+    // Shows the line at IdxStory and advances the index; a line past the end is
+    // refused with a log line.
+    void showStory();
+    // Leaves the story: mode 1 for the title, mode 2 for the result of a clear;
+    // any other mode stays.
+    void goScene(int mode);
+
+protected:
+    friend class create_func<SC_Story>;
+    SC_Story() = default;
+
+private:
+    // Fades label in with line's text after delaySec.
+    void showText(engine::ui::Text* label, const std::string& text, float delaySec);
+
+    int idxStory_ = 0;
+    // Children of the layout, which the layer holds.
+    engine::Sprite* spImg_ = nullptr;
+    engine::ui::Text* lbJp_ = nullptr;
+    engine::ui::Text* lbEg_ = nullptr;
+    engine::Vector<RefStory*> storyList_;
+};
