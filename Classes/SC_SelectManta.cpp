@@ -7,6 +7,7 @@
 #include "NendUtil.h"
 #include "RefManta.h"
 #include "SC_Dash.h"
+#include "SC_Max.h"
 #include "SC_Story.h"
 #include "SC_Title.h"
 #include "Utils.h"
@@ -171,7 +172,9 @@ void SC_SelectManta::wireButtons(engine::Node* layout) {
     }
 }
 
-void SC_SelectManta::openMax() { engine::log("SC_SelectManta: SC_Max not built yet"); }
+void SC_SelectManta::openMax() {
+    engine::Director::getInstance()->replaceScene(SC_Max::createScene());
+}
 
 void SC_SelectManta::openAlice() { engine::log("SC_SelectManta: SC_Alice not built yet"); }
 

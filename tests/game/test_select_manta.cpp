@@ -251,10 +251,11 @@ TEST_F(SelectManta, HiddenSideGameButtonTakesNoTap) {
     h_.tap("btnAlice");
     h_.step(1);
     EXPECT_FALSE(h_.logged("SC_Alice not built yet"));
+    EXPECT_EQ(runningLayer<SC_SelectManta>(), layer_);
+    // The visible Max button does take the tap.
     h_.tap("btnMax");
     h_.step(1);
-    EXPECT_TRUE(h_.logged("SC_Max not built yet"));
-    EXPECT_EQ(runningLayer<SC_SelectManta>(), layer_);
+    EXPECT_EQ(runningLayer<SC_SelectManta>(), nullptr);
 }
 
 // ---- unlocking with krill ------------------------------------------------------------------
