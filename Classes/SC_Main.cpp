@@ -347,6 +347,26 @@ void SC_Main::createRasar(const engine::Vec2& pos, bool isMax) {
     enemyLasarList_.pushBack(rasar);
 }
 
+void SC_Main::createShip(const engine::Vec2& pos, float scale) {
+    EnemyShip* ship = EnemyShip::create();
+    ship->setAnchorPoint({0.5f, 0.5f});
+    ship->setPosition(pos);
+    ship->setScale(scale);
+    ship->setTag(kTagBody);
+    status()->addGameObjectList(ship);
+    enemyShipList_.pushBack(ship);
+
+    const bool xmas = GameManager::getInstance().isXmasManta();
+    engine::Sprite* picture = engine::Sprite::create(xmas ? "enemy_ship_x.png" : "enemy_ship.png");
+    picture->setAnchorPoint({0.5f, 0.5f});
+    picture->setPosition(pos);
+    picture->setScale(scale);
+    getLayer(kLayerBgEnemy)->addChild(picture);
+    picture->setPositionY(picture->getPositionY() - 300);
+    picture->runAction(engine::MoveBy::create(0.5f, {0, 300}));
+    enemyShipDummyList_.pushBack(picture);
+}
+
 void SC_Main::startAttack() {
     for (engine::Node* child : objectLayer_->getChildren()) {
         if (child->getTag() != kTagProjectile && child->getTag() != kTagBody) continue;
@@ -643,7 +663,22 @@ const std::unordered_map<std::string, SC_Main::EventHandler>& SC_Main::narration
         {"EddieSurprised", &SC_Main::eventEddieSurprised},
         {"EddieBellory", &SC_Main::eventEddieBellory},
         {"ending", &SC_Main::eventEnding},
-        // The enemy events of the battle ("AttackStart" … "AttackSatellite") join here.
+        {"AttackStart", &SC_Main::eventAttackStart},
+        {"AttackStart2", &SC_Main::eventAttackStart2},
+        {"MaxAppear", &SC_Main::eventMaxAppear},
+        {"AttackLaser", &SC_Main::eventAttackLaser},
+        {"AttackLaser2", &SC_Main::eventAttackLaser2},
+        {"AttackMax", &SC_Main::eventAttackMax},
+        {"MaxDisappear", &SC_Main::eventMaxDisappear},
+        {"AttackShip", &SC_Main::eventAttackShip},
+        {"EddieRobot", &SC_Main::eventEddieRobot},
+        {"AttackRobot", &SC_Main::eventAttackRobot},
+        {"MaxRobot", &SC_Main::eventMaxRobot},
+        {"AttackRobot2", &SC_Main::eventAttackRobot2},
+        {"ShakeRobot", &SC_Main::eventShakeRobot},
+        {"SalmonAppear", &SC_Main::eventSalmonAppear},
+        {"AttackSalmon", &SC_Main::eventAttackSalmon},
+        {"AttackSatellite", &SC_Main::eventAttackSatellite},
     };
     return table;
 }
@@ -729,6 +764,208 @@ void SC_Main::eventEddieSurprised() {
 void SC_Main::eventEddieBellory() { SoundUtil::getInstance().playSE("bellory_fix.mp3"); }
 
 void SC_Main::eventEnding() { gameClear(); }
+
+// ---- enemy events ----------------------------------------------------------------------
+// A part of an event that needs an object no earlier line made is skipped with
+// a log line (requireMade); the rest of the event still runs.
+
+EnemyLaser* SC_Main::addTurret(float y, bool attack) {
+    EnemyLaser* turret = EnemyLaser::create();
+    turret->setScale(0.5f);
+    turret->setAnchorPoint({0.5f, 0.5f});
+    turret->setPosition(840, y);
+    turret->runAction(engine::MoveBy::create(0.5f, {-250, 0}));
+    turret->setTag(kTagBody);
+    if (attack) turret->setFlagAttack(true);
+    objectLayer_->addChild(turret);
+    enemyLasarList_.pushBack(turret);
+    return turret;
+}
+
+void SC_Main::fadeSky(int layerTag) {
+    BackGroundSprite* sky = getLayer(layerTag);
+    if (sky && sky->getBg1()) sky->getBg1()->runAction(engine::FadeOut::create(0.3f));
+}
+
+void SC_Main::eventAttackStart() {
+    if (requireMade(eddie_, "the fighter's plane", "AttackStart"))
+        eddie_->runAction(engine::MoveBy::create(1, {900, 0}));
+    enemyEddie_ = EnemyEddie::create();
+    enemyEddie_->setScale(0.5f);
+    enemyEddie_->setAnchorPoint({0.5f, 0.5f});
+    enemyEddie_->setPosition(840, player_->getPositionY());
+    enemyEddie_->runAction(engine::Sequence::create(engine::DelayTime::create(0.5f),
+                                                    engine::MoveBy::create(0.5f, {-250, 0})));
+    enemyEddie_->setAttackMode(1);
+    enemyEddie_->setTag(kTagBody);
+    objectLayer_->addChild(enemyEddie_);
+    fase_ = FASE_BATTLE;
+}
+
+void SC_Main::eventAttackStart2() {
+    if (!requireMade(enemyEddie_, "the fighter", "AttackStart2")) return;
+    enemyEddie_->setAttackMode(2);
+}
+
+void SC_Main::eventMaxAppear() {
+    createRasar({-150, 800}, false);
+    createRasar({-100, 700}, true);
+    createRasar({-150, 600}, false);
+}
+
+void SC_Main::eventAttackLaser() {
+    if (requireMade(enemyEddie_, "the fighter", "AttackLaser")) enemyEddie_->setAttackMode(2);
+    for (EnemySprite* old : enemyLasarList_) {
+        old->runAction(engine::Sequence::create(
+            engine::MoveBy::create(0.3f, {1000, 0}),
+            engine::CallFuncN::create([](engine::Node* n) { n->setTag(kTagRemove); })));
+    }
+    enemyLasarList_.clear();
+    const float h0 = lineHeight_;
+    for (int i = 0; i < 3; ++i) addTurret(1000.0f * i - h0, false);
+}
+
+void SC_Main::eventAttackLaser2() {
+    const float h0 = lineHeight_;
+    for (int i = 0; i < 3; ++i) addTurret(1000.0f * i + 500.0f - h0, true);
+}
+
+void SC_Main::eventAttackMax() {
+    stopAttack({1000, 0}, 0.3f);
+    enemyMax_ = EnemyLaser::create();
+    enemyMax_->setMax();
+    enemyMax_->setScale(0.5f);
+    enemyMax_->setFlagAttack(true);
+    enemyMax_->setAnchorPoint({0.5f, 0.5f});
+    // The altitude itself is the screen y here, as the battle was tuned.
+    enemyMax_->setPosition(840, lineHeight_);
+    enemyMax_->runAction(engine::MoveBy::create(0.5f, {-250, 0}));
+    enemyMax_->setTag(kTagBody);
+    objectLayer_->addChild(enemyMax_);
+}
+
+void SC_Main::eventMaxDisappear() {
+    if (requireMade(enemyMax_, "the boss", "MaxDisappear")) {
+        if (auto* effect = engine::ParticleSystem::create(kHitParticle)) {
+            effect->resetSystem();
+            effect->setPosition(enemyMax_->getPosition());
+            effect->setAutoRemoveOnFinish(true);
+            effect->setScale(4);
+            getLayer(kLayerPlayer)->addChild(effect);
+        }
+        enemyMax_->setTag(kTagRemove);
+        enemyMax_ = nullptr;  // removed at the end of this frame
+    }
+    if (requireMade(enemyEddie_, "the fighter", "MaxDisappear")) {
+        enemyEddie_->runAction(engine::Sequence::create(engine::DelayTime::create(0.3f),
+                                                        engine::MoveBy::create(0.3f, {-1000, 0})));
+        enemyEddie_->setAttackMode(0);
+    }
+    for (EnemySprite* turret : enemyLasarList_) turret->setTag(kTagRemove);
+}
+
+void SC_Main::eventAttackShip() {
+    createShip({300, 450}, 0.8f);
+    fase_ = FASE_BATTLE;
+    if (requireMade(enemyEddie_, "the fighter", "AttackShip")) enemyEddie_->setAttackMode(3);
+}
+
+void SC_Main::eventEddieRobot() {
+    if (requireMade(enemyEddie_, "the fighter", "EddieRobot")) {
+        EnemyEddie* fighter = enemyEddie_;
+        fighter->runAction(engine::Sequence::create(
+            engine::MoveBy::create(0.3f, {500, 0}), engine::CallFunc::create([this, fighter] {
+                fighter->setTag(kTagRemove);
+                if (enemyEddie_ == fighter) enemyEddie_ = nullptr;  // gone this frame
+            })));
+    }
+    if (requireMade(eddie_, "the fighter's plane", "EddieRobot")) {
+        eddie_->setFlippedX(true);
+        eddie_->setRotation(90);
+        eddie_->setPosition(320, 2500);
+        eddie_->runAction(engine::MoveBy::create(2, {0, -2000}));
+    }
+}
+
+void SC_Main::eventAttackRobot() {
+    if (requireMade(eddie_, "the fighter's plane", "AttackRobot"))
+        eddie_->runAction(engine::MoveBy::create(2, {0, -1000}));
+    for (EnemyShip* ship : enemyShipList_) ship->setTag(kTagRemove);
+    enemyShipList_.clear();
+    enemyRobot_ = EnemyRobot::create();
+    enemyRobot_->setAnchorPoint({0.5f, 0.5f});
+    enemyRobot_->setPosition(320, -220);
+    enemyRobot_->runAction(engine::Sequence::create(engine::DelayTime::create(1),
+                                                    engine::MoveBy::create(1.5f, {0, 700})));
+    enemyRobot_->setScale(0.7f);
+    enemyRobot_->setFlagAttack(true);
+    getLayer(kLayerBgEnemy)->addChild(enemyRobot_);
+}
+
+void SC_Main::eventMaxRobot() {
+    const bool xmas = GameManager::getInstance().isXmasManta();
+    maxShip_ = engine::Sprite::create(xmas ? "enemy_ship_max_x.png" : "enemy_ship_max.png");
+    maxShip_->setAnchorPoint({0.5f, 0.5f});
+    maxShip_->setPosition(-500, 300);
+    maxShip_->runAction(engine::MoveTo::create(0.5f, {300, 350}));
+    maxShip_->setScale(0.8f);
+    getLayer(kLayerMotherShip)->addChild(maxShip_);
+}
+
+void SC_Main::eventAttackRobot2() {
+    fadeSky(kLayerDaySky);
+    if (GameManager::getInstance().isXmasManta()) fadeSky(kLayerEveningSky);
+    if (!requireMade(maxShip_, "the mother ship", "AttackRobot2") ||
+        !requireMade(enemyRobot_, "the robot", "AttackRobot2"))
+        return;
+    engine::RefPtr<EnemyRobot> robot(enemyRobot_);
+    maxShip_->runAction(engine::Sequence::create(
+        engine::ScaleTo::create(0.3f, 0), engine::CallFunc::create([robot] {
+            robot->setMode(ROBOT_MODE_MAX);
+            robot->setFlagAttack(true);
+            robot->transMax();
+        })));
+}
+
+void SC_Main::eventShakeRobot() {
+    if (!requireMade(enemyRobot_, "the robot", "ShakeRobot")) return;
+    auto step = [](float dx) { return engine::MoveBy::create(0.05f, {dx, 0}); };
+    enemyRobot_->runAction(engine::RepeatForever::create(engine::Sequence::create(
+        engine::DelayTime::create(0.3f), step(-20), step(40), step(-20), step(-20), step(40),
+        step(-20), engine::DelayTime::create(0.3f))));
+}
+
+void SC_Main::eventSalmonAppear() {
+    if (requireMade(enemyRobot_, "the robot", "SalmonAppear")) {
+        enemyRobot_->unscheduleUpdate();
+        enemyRobot_->runAction(engine::Spawn::create(engine::MoveBy::create(0.5f, {-200, -800}),
+                                                     engine::RotateBy::create(0.5f, -90)));
+    }
+    enemySalmon_ = EnemySalmon::create();
+    enemySalmon_->setAnchorPoint({0.5f, 0.5f});
+    enemySalmon_->setPosition(320, -220);
+    enemySalmon_->runAction(engine::MoveBy::create(1.5f, {0, 700}));
+    enemySalmon_->setScale(0.7f);
+    enemySalmon_->setFlagAttack(false);
+    getLayer(kLayerBgEnemy)->addChild(enemySalmon_);
+    SoundUtil::getInstance().playSE("se_maoudamashii_explosion06.mp3");
+}
+
+void SC_Main::eventAttackSalmon() {
+    fadeSky(kLayerEveningSky);
+    if (!requireMade(enemySalmon_, "the salmon", "AttackSalmon")) return;
+    enemySalmon_->setFlagAttack(true);
+}
+
+void SC_Main::eventAttackSatellite() {
+    for (engine::Sprite* picture : enemyShipDummyList_)
+        picture->runAction(engine::MoveBy::create(0.5f, {2000, 0}));
+    EnemySatellite* satellite = EnemySatellite::create();
+    satellite->setTag(kTagBody);
+    satellite->setPosition(320, 4000.0f - lineHeight_);
+    objectLayer_->addChild(satellite);
+    if (requireMade(enemySalmon_, "the salmon", "AttackSatellite")) enemySalmon_->setStopAttack(true);
+}
 
 // ---- end of run ------------------------------------------------------------------------
 

@@ -6,6 +6,12 @@
 // and a scene change (defeat → result, "ending" → ending story).
 #pragma once
 
+#include "EnemyEddie.h"
+#include "EnemyLaser.h"
+#include "EnemyRobot.h"
+#include "EnemySalmon.h"
+#include "EnemySatellite.h"
+#include "EnemyShip.h"
 #include "EnemySprite.h"
 #include "Player.h"
 
@@ -117,19 +123,20 @@ public:
     virtual void setEddie(engine::Sprite* v) { eddie_ = v; }
     virtual engine::Sprite* getMaxShip() const { return maxShip_; }
     virtual void setMaxShip(engine::Sprite* v) { maxShip_ = v; }
-    // The enemy references are held as the common base until the enemy
-    // classes narrow them; they belong to the node tree.
-    virtual EnemySprite* getEnemyEddie() const { return enemyEddie_; }
-    virtual void setEnemyEddie(EnemySprite* v) { enemyEddie_ = v; }
-    virtual EnemySprite* getEnemyMax() const { return enemyMax_; }
-    virtual void setEnemyMax(EnemySprite* v) { enemyMax_ = v; }
-    virtual EnemySprite* getEnemySalmon() const { return enemySalmon_; }
-    virtual void setEnemySalmon(EnemySprite* v) { enemySalmon_ = v; }
+    // The enemy references belong to the node tree; an event that retires an
+    // enemy forgets it here once the node goes.
+    virtual EnemyEddie* getEnemyEddie() const { return enemyEddie_; }
+    virtual void setEnemyEddie(EnemyEddie* v) { enemyEddie_ = v; }
+    virtual EnemyLaser* getEnemyMax() const { return enemyMax_; }
+    virtual void setEnemyMax(EnemyLaser* v) { enemyMax_ = v; }
+    virtual EnemySalmon* getEnemySalmon() const { return enemySalmon_; }
+    virtual void setEnemySalmon(EnemySalmon* v) { enemySalmon_ = v; }
+    // Turrets and the emitter pictures of "MaxAppear" share this list.
     virtual engine::Vector<EnemySprite*>& getEnemyLasarList() { return enemyLasarList_; }
-    virtual engine::Vector<EnemySprite*>& getEnemyShipList() { return enemyShipList_; }
+    virtual engine::Vector<EnemyShip*>& getEnemyShipList() { return enemyShipList_; }
     virtual engine::Vector<engine::Sprite*>& getEnemyShipDummyList() { return enemyShipDummyList_; }
-    virtual EnemySprite* getEnemyRobot() const { return enemyRobot_; }
-    virtual void setEnemyRobot(EnemySprite* v) { enemyRobot_ = v; }
+    virtual EnemyRobot* getEnemyRobot() const { return enemyRobot_; }
+    virtual void setEnemyRobot(EnemyRobot* v) { enemyRobot_ = v; }
     virtual LayerManager* getBgBase() const { return bgBase_; }
     virtual void setBgBase(LayerManager* v) { bgBase_ = v; }
     virtual float getOkiamiHeight() const { return okiamiHeight_; }
@@ -161,6 +168,9 @@ public:
     void createOkiami(const engine::Vec2& pos);
     void createCloud(const engine::Vec2& pos, float scale);
     void createRasar(const engine::Vec2& pos, bool isMax);
+    // The battleship of "AttackShip": its gunnery on the object layer and its
+    // picture sliding up into the background layer.
+    void createShip(const engine::Vec2& pos, float scale);
     // Tag-2 and tag-5 objects, the robot and the salmon.
     void startAttack();
     void stopAttack(const engine::Vec2& offset, float durationSec);
@@ -212,6 +222,27 @@ private:
     void eventEddieSurprised();
     void eventEddieBellory();
     void eventEnding();
+    // Enemy events of the battle.
+    void eventAttackStart();
+    void eventAttackStart2();
+    void eventMaxAppear();
+    void eventAttackLaser();
+    void eventAttackLaser2();
+    void eventAttackMax();
+    void eventMaxDisappear();
+    void eventAttackShip();
+    void eventEddieRobot();
+    void eventAttackRobot();
+    void eventMaxRobot();
+    void eventAttackRobot2();
+    void eventShakeRobot();
+    void eventSalmonAppear();
+    void eventAttackSalmon();
+    void eventAttackSatellite();
+    // A turret on the object layer at (840, y), sliding in by (-250, 0).
+    EnemyLaser* addTurret(float y, bool attack);
+    // The first picture of a sky layer fades out in 0.3 s.
+    void fadeSky(int layerTag);
     void endConversation(bool attack);
     // False (with a log line) when an event needs an object no earlier event made.
     bool requireMade(const void* object, const char* what, const char* eventId);
@@ -245,13 +276,13 @@ private:
     Player* player_ = nullptr;
     engine::Sprite* eddie_ = nullptr;
     engine::Sprite* maxShip_ = nullptr;
-    EnemySprite* enemyEddie_ = nullptr;
-    EnemySprite* enemyMax_ = nullptr;
-    EnemySprite* enemySalmon_ = nullptr;
+    EnemyEddie* enemyEddie_ = nullptr;
+    EnemyLaser* enemyMax_ = nullptr;
+    EnemySalmon* enemySalmon_ = nullptr;
     engine::Vector<EnemySprite*> enemyLasarList_;
-    engine::Vector<EnemySprite*> enemyShipList_;
+    engine::Vector<EnemyShip*> enemyShipList_;
     engine::Vector<engine::Sprite*> enemyShipDummyList_;
-    EnemySprite* enemyRobot_ = nullptr;
+    EnemyRobot* enemyRobot_ = nullptr;
     LayerManager* bgBase_ = nullptr;
     float okiamiHeight_ = 480.0f;
     bool okiamiEnabled_ = true;
