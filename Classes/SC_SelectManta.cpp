@@ -7,6 +7,7 @@
 #include "NendUtil.h"
 #include "RefManta.h"
 #include "SC_Dash.h"
+#include "SC_Alice.h"
 #include "SC_Max.h"
 #include "SC_Story.h"
 #include "SC_Title.h"
@@ -176,7 +177,9 @@ void SC_SelectManta::openMax() {
     engine::Director::getInstance()->replaceScene(SC_Max::createScene());
 }
 
-void SC_SelectManta::openAlice() { engine::log("SC_SelectManta: SC_Alice not built yet"); }
+void SC_SelectManta::openAlice() {
+    engine::Director::getInstance()->replaceScene(SC_Alice::createScene());
+}
 
 void SC_SelectManta::update(float) {
     if (bgBase_) bgBase_->move(kScrollPerFrame, 0);

@@ -4,13 +4,21 @@
 // second, the wall time of the whole stage and where it went (building the
 // stage, the stage's own per-frame update, the rest of the engine frame).
 //
+// Then the heaviest moment of the battle on its own: the robot's max form
+// with a ten-pair missile rain, stepped headless frame by frame, and its
+// busiest frame drawn on the software back end.
+//
 //   bench_stage_run [runs]        (default 3; the best run is reported too)
+#include "BackGroundSprite.h"
+#include "EnemyRobot.h"
 #include "GameManager.h"
 #include "GameStatus.h"
 #include "RefManta.h"
 #include "SC_Main.h"
 
 #include <engine/core/Director.h>
+#include <engine/render/OffscreenBackend.h>
+#include <engine/render/SceneRenderer.h>
 #include <engine/scene/Scene.h>
 #include <engine/testing/Harness.h>
 
@@ -99,6 +107,59 @@ RunResult runOnce() {
     return r;
 }
 
+struct HeavyResult {
+    int peakObjects = 0;
+    double worstFrameSec = 0, meanFrameSec = 0, drawSec = 0;
+};
+
+// The robot in its max form over the stage, raining ten pairs of missiles.
+HeavyResult heaviestMoment() {
+    HeavyResult r;
+    engine::testing::Harness h;
+    GameManager& gm = GameManager::getInstance();
+    gm.load();
+    for (RefManta* m : gm.getMantaList())
+        if (m->getMantaId() == "manta") gm.getGameStatus()->setRefManta(m);
+    gm.setControlType(0);
+    engine::Scene* scene = engine::Scene::create();
+    SC_Main* stage = SC_Main::create();
+    if (!stage) return r;
+    scene->addChild(stage);
+    engine::Director::getInstance()->runWithScene(scene);
+    h.advance(2);
+
+    EnemyRobot* robot = EnemyRobot::create();
+    robot->setPosition(320, 480);
+    robot->setScale(0.7f);
+    robot->setMode(ROBOT_MODE_MAX);
+    stage->getLayer(SC_Main::kLayerBgEnemy)->addChild(robot);
+    robot->attackMissileRain(10);
+
+    engine::Node* objects = stage->getLayer(SC_Main::kLayerObject);
+    engine::SceneRenderer renderer(engine::OffscreenBackend::create(640, 960));
+    const int frames = 150;  // the rain and its missiles' whole flight
+    double total = 0;
+    for (int i = 0; i < frames; ++i) {
+        gm.getGameStatus()->setPower(gm.getGameStatus()->getRefManta()->getPowerMax());
+        const Clock::time_point t0 = Clock::now();
+        h.step(1);
+        const double sec = secondsSince(t0);
+        total += sec;
+        r.worstFrameSec = std::max(r.worstFrameSec, sec);
+        const int count = static_cast<int>(objects->getChildrenCount());
+        if (count > r.peakObjects && renderer.getBackend()) {
+            // The busiest frame so far: draw it a few times on the software back end.
+            r.peakObjects = count;
+            constexpr int draws = 5;
+            const Clock::time_point d0 = Clock::now();
+            for (int k = 0; k < draws; ++k) renderer.renderFrame(scene, nullptr);
+            r.drawSec = secondsSince(d0) / draws;
+        }
+    }
+    r.meanFrameSec = total / frames;
+    return r;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,5 +182,13 @@ int main(int argc, char** argv) {
     }
     std::printf("best: %.3f s for the whole stage, %.1f us per frame\n", best.stageSec,
                 1e6 * best.stageSec / best.frames);
+
+    const HeavyResult heavy = heaviestMoment();
+    std::printf(
+        "heaviest moment (max robot, ten-pair missile rain): up to %d objects; headless frame "
+        "%.1f us mean, %.1f us worst (%.0f frames/s); drawing a frame of it on the software "
+        "back end %.2f ms (budget at 60 fps: 16.7 ms)\n",
+        heavy.peakObjects, 1e6 * heavy.meanFrameSec, 1e6 * heavy.worstFrameSec,
+        heavy.meanFrameSec > 0 ? 1 / heavy.meanFrameSec : 0.0, 1000 * heavy.drawSec);
     return 0;
 }

@@ -247,11 +247,9 @@ TEST_F(SelectManta, SideGameButtonsShowByPlayCount) {
 TEST_F(SelectManta, HiddenSideGameButtonTakesNoTap) {
     for (int i = 0; i < 3; ++i) gm_.savePlayCnt();
     open();
-    h_.clearLog();
     h_.tap("btnAlice");
     h_.step(1);
-    EXPECT_FALSE(h_.logged("SC_Alice not built yet"));
-    EXPECT_EQ(runningLayer<SC_SelectManta>(), layer_);
+    EXPECT_EQ(runningLayer<SC_SelectManta>(), layer_) << "the hidden Alice button led away";
     // The visible Max button does take the tap.
     h_.tap("btnMax");
     h_.step(1);
