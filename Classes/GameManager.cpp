@@ -398,14 +398,6 @@ void fontLabel(engine::Node* dialog, const char* layoutFile, const char* name) {
         engine::log("GameManager: %s has no text \"%s\"", layoutFile, name);
 }
 
-// Runs fn when a touch that began on the button is released on it.
-void onReleased(engine::ui::Button* button, std::function<void()> fn) {
-    button->addTouchEventListener(
-        [fn = std::move(fn)](engine::Ref*, engine::ui::Widget::TouchEventType type) {
-            if (type == engine::ui::Widget::TouchEventType::ENDED) fn();
-        });
-}
-
 }  // namespace
 
 void GameManager::showMsgDialog(engine::Node* parent, const std::string& message) {
@@ -422,7 +414,7 @@ void GameManager::showMsgDialog(engine::Node* parent, const std::string& message
         engine::log("GameManager: %s has no \"lbMsg\"; the message \"%s\" is not shown", kLayout,
                     message.c_str());
     }
-    onReleased(close, [dialog] { dialog->removeFromParent(); });
+    Utils::onReleased(close, [dialog] { dialog->removeFromParent(); });
     presentDialog(parent, dialog);
 }
 
@@ -432,7 +424,7 @@ void GameManager::showSettingDialog(engine::Node* parent, std::function<void()> 
     auto* close = requireChild<engine::ui::Button>(dialog, kLayout, "btnClose");
     if (!close) return;
 
-    onReleased(close, [dialog, onClose = std::move(onClose)] {
+    Utils::onReleased(close, [dialog, onClose = std::move(onClose)] {
         dialog->removeFromParent();
         if (onClose) onClose();
     });
@@ -462,7 +454,7 @@ void GameManager::showSettingDialog(engine::Node* parent, std::function<void()> 
     }
 
     if (auto* link = engine::layout::findChild<engine::ui::Button>(dialog, "btnLink"))
-        onReleased(link, [] { SnsInterface::openBrowser(BELLORY_URL_BLOG); });
+        Utils::onReleased(link, [] { SnsInterface::openBrowser(BELLORY_URL_BLOG); });
     else
         engine::log("GameManager: %s has no \"btnLink\"", kLayout);
 
@@ -489,7 +481,7 @@ void GameManager::showRankingDialog(engine::Node* parent, int board, int score) 
     for (const char* name : {"lbMsg", "lbMsgEg"}) fontLabel(dialog, kLayout, name);
     field->setTextHorizontalAlignment(engine::TextHAlignment::CENTER);
 
-    onReleased(ok, [this, dialog, field, board, score] {
+    Utils::onReleased(ok, [this, dialog, field, board, score] {
         const std::string name = field->getString();
         if (name.empty()) {
             // Above the entry, which stays open beneath the message.
@@ -500,7 +492,7 @@ void GameManager::showRankingDialog(engine::Node* parent, int board, int score) 
         LobiInterface::signupAndSendRanking(name.c_str(), score, board);
         dialog->removeFromParent();
     });
-    onReleased(cancel, [dialog] { dialog->removeFromParent(); });
+    Utils::onReleased(cancel, [dialog] { dialog->removeFromParent(); });
 
     presentDialog(parent, dialog);
 }

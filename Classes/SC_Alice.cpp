@@ -53,14 +53,6 @@ std::string formatInt(const char* format, int value) {
     return buffer;
 }
 
-void onReleased(engine::ui::Button* button, std::function<void()> fn) {
-    if (!button) return;
-    button->addTouchEventListener(
-        [fn = std::move(fn)](engine::Ref*, engine::ui::Widget::TouchEventType type) {
-            if (type == engine::ui::Widget::TouchEventType::ENDED) fn();
-        });
-}
-
 template <typename T>
 T* child(engine::Node* layout, const char* layoutFile, const char* name) {
     auto* node = layout ? engine::layout::findChild<T>(layout, name) : nullptr;
@@ -146,7 +138,7 @@ bool SC_Alice::init() {
     spPower_->setColor(engine::Color3B{255, 0, 0});
     addChild(spPower_, 2000000);
 
-    onReleased(child<engine::ui::Button>(layout, kLayout, "btnPause"), [this] {
+    Utils::onReleased(child<engine::ui::Button>(layout, kLayout, "btnPause"), [this] {
         engine::Director::getInstance()->pause();
         GameManager::getInstance().showSettingDialog(
             this, [] { engine::Director::getInstance()->resume(); });
@@ -178,7 +170,7 @@ void SC_Alice::showExplain() {
         return;
     }
     dialog->setPosition(0, 0);
-    onReleased(child<engine::ui::Button>(dialog, kExplainLayout, "btnOk"), [this, dialog] {
+    Utils::onReleased(child<engine::ui::Button>(dialog, kExplainLayout, "btnOk"), [this, dialog] {
         startGame();
         dialog->removeFromParent();
     });
@@ -207,12 +199,12 @@ void SC_Alice::showResult() {
     if (auto* retry = child<engine::ui::Button>(scope, kResultLayout, "btnRetry")) {
         retry->setScale(0.7f);
         retry->runAction(engine::RepeatForever::create(engine::RotateBy::create(2.0f, 360.0f)));
-        onReleased(retry, [this, dialog] {
+        Utils::onReleased(retry, [this, dialog] {
             startGame();
             dialog->removeFromParent();
         });
     }
-    onReleased(child<engine::ui::Button>(scope, kResultLayout, "btnShare"), [combo] {
+    Utils::onReleased(child<engine::ui::Button>(scope, kResultLayout, "btnShare"), [combo] {
         const bool japanese =
             engine::Application::getCurrentLanguage() == engine::LanguageType::JAPANESE;
         const std::string text =
@@ -221,14 +213,14 @@ void SC_Alice::showResult() {
         const std::string path = status ? status->getScPath() : std::string();
         SnsInterface::tweet(text.c_str(), path.c_str());
     });
-    onReleased(child<engine::ui::Button>(scope, kResultLayout, "btnExit"), [] {
+    Utils::onReleased(child<engine::ui::Button>(scope, kResultLayout, "btnExit"), [] {
         engine::Director::getInstance()->replaceScene(SC_SelectManta::createScene());
     });
-    onReleased(child<engine::ui::Button>(scope, kResultLayout, "btnRanking"), [this] {
+    Utils::onReleased(child<engine::ui::Button>(scope, kResultLayout, "btnRanking"), [this] {
         GameManager& gm = GameManager::getInstance();
         gm.showRanking(this, kRankingBoard, gm.loadAliceHiscore());
     });
-    onReleased(child<engine::ui::Button>(scope, kResultLayout, "btnApp"),
+    Utils::onReleased(child<engine::ui::Button>(scope, kResultLayout, "btnApp"),
                [] { SnsInterface::openBrowser(BELLORY_URL_DEVELOPER_PAGE); });
 
     if (auto* found = child<engine::ui::Text>(scope, kResultLayout, "lbOkiami")) {

@@ -12,6 +12,7 @@
 #include "SC_Result.h"
 #include "SC_Story.h"
 #include "SoundUtil.h"
+#include "Utils.h"
 
 #include <engine/action/Actions.h>
 #include <engine/base/Log.h>
@@ -47,15 +48,6 @@ float clampf(float v, float a, float b) {
 }
 
 GameStatus* status() { return GameManager::getInstance().getGameStatus(); }
-
-// Runs fn when a touch that began on the button is released on it.
-void onReleased(engine::ui::Button* button, std::function<void()> fn) {
-    if (!button) return;
-    button->addTouchEventListener(
-        [fn = std::move(fn)](engine::Ref*, engine::ui::Widget::TouchEventType type) {
-            if (type == engine::ui::Widget::TouchEventType::ENDED) fn();
-        });
-}
 
 template <typename T>
 T* requireChild(engine::Node* root, const char* path) {
@@ -150,7 +142,7 @@ bool SC_Main::init() {
     if (btnSkip_) {
         btnSkip_->setScale(1.2f);
         btnSkip_->setPositionX(btnSkip_->getPositionX() - 10);
-        onReleased(btnSkip_, [this] { skipNaration(); });
+        Utils::onReleased(btnSkip_, [this] { skipNaration(); });
         btnSkip_->runAction(engine::RepeatForever::create(engine::Sequence::create(
             engine::FadeTo::create(0.3f, 0), engine::FadeIn::create(0.3f))));
     }
@@ -168,7 +160,7 @@ bool SC_Main::init() {
     spPower_->setColor(engine::Color3B{255, 190, 0});
     spStatus_->addChild(spPower_, 2000000);
     spStatus_->setPositionY(spStatus_->getPositionY() + kStatusShift);
-    onReleased(requireChild<engine::ui::Button>(spStatus_, "btnPause"), [this] {
+    Utils::onReleased(requireChild<engine::ui::Button>(spStatus_, "btnPause"), [this] {
         engine::Director::getInstance()->pause();
         GameManager::getInstance().showSettingDialog(
             this, [] { engine::Director::getInstance()->resume(); });

@@ -6,6 +6,7 @@
 #include "SC_SelectManta.h"
 #include "SnsInterface.h"
 #include "SoundUtil.h"
+#include "Utils.h"
 
 #include <engine/action/Actions.h>
 #include <engine/base/Log.h>
@@ -118,13 +119,6 @@ std::string formatInt(const char* format, int value) {
     return buffer;
 }
 
-void onReleased(engine::ui::Button* button, std::function<void()> fn) {
-    button->addTouchEventListener(
-        [fn = std::move(fn)](engine::Ref*, engine::ui::Widget::TouchEventType type) {
-            if (type == engine::ui::Widget::TouchEventType::ENDED) fn();
-        });
-}
-
 // The layout's label in the game font, looked up again after the replacement.
 engine::ui::Text* fontLabel(engine::Node* layout, const char* name) {
     auto* label = engine::layout::findChild<engine::ui::Text>(layout, name);
@@ -195,17 +189,17 @@ bool SC_Max::init() {
     lbEg_ = fontLabel(layout, "lbEg");
 
     if (auto* skip = child<engine::ui::Button>(layout, "btnSkip")) {
-        onReleased(skip, [] {});
+        Utils::onReleased(skip, [] {});
         skip->setVisible(false);
     }
     btnExit_ = child<engine::ui::Button>(layout, "btnExit");
     if (btnExit_) {
-        onReleased(btnExit_, [this] { openSelectManta(); });
+        Utils::onReleased(btnExit_, [this] { openSelectManta(); });
         btnExit_->setVisible(false);
     }
     btnShare_ = child<engine::ui::Button>(layout, "btnShare");
     if (btnShare_) {
-        onReleased(btnShare_, [this] {
+        Utils::onReleased(btnShare_, [this] {
             const bool japanese =
                 engine::Application::getCurrentLanguage() == engine::LanguageType::JAPANESE;
             const std::string text = japanese ? "「" + resMsgJp_ + "」" : resMsgEg_;
@@ -218,7 +212,7 @@ bool SC_Max::init() {
     }
     btnNext_ = child<engine::ui::Button>(layout, "btnNext");
     if (btnNext_) {
-        onReleased(btnNext_, [this] {
+        Utils::onReleased(btnNext_, [this] {
             if (!tapEnable_) return;
             tapEnable_ = false;
             if (idxStory_ < static_cast<int>(storyList_.size())) step();

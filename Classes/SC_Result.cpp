@@ -6,6 +6,7 @@
 #include "SC_Main.h"
 #include "SC_Title.h"
 #include "SnsInterface.h"
+#include "Utils.h"
 
 #include <engine/action/Actions.h>
 #include <engine/base/Log.h>
@@ -38,15 +39,6 @@ T* child(engine::Node* layout, const char* name) {
     T* node = engine::layout::findChild<T>(layout, name);
     if (!node) engine::log("SC_Result: %s has no \"%s\"; skipped", SC_Result::kLayout, name);
     return node;
-}
-
-// Runs fn when a touch that began on the button is released on it.
-void onReleased(engine::ui::Button* button, std::function<void()> fn) {
-    if (!button) return;
-    button->addTouchEventListener(
-        [fn = std::move(fn)](engine::Ref*, engine::ui::Widget::TouchEventType type) {
-            if (type == engine::ui::Widget::TouchEventType::ENDED) fn();
-        });
 }
 
 std::string fourDigits(int n) {
@@ -224,8 +216,8 @@ void SC_Result::buildTitleAndPromotions(engine::Node* layout, int type) {
     auto* vio = child<engine::ui::Button>(layout, "btnVio");
     auto* nextAndroid = child<engine::ui::Button>(layout, "btnNextAndroid");
     auto* nextIos = child<engine::ui::Button>(layout, "btnNextIos");
-    onReleased(lond, [] { SnsInterface::openBrowser(BELLORY_URL_LOND_STORE_PAGE); });
-    onReleased(vio, [] { SnsInterface::openBrowser(BELLORY_URL_VIO_STORE_PAGE); });
+    Utils::onReleased(lond, [] { SnsInterface::openBrowser(BELLORY_URL_LOND_STORE_PAGE); });
+    Utils::onReleased(vio, [] { SnsInterface::openBrowser(BELLORY_URL_VIO_STORE_PAGE); });
     for (engine::ui::Button* button : {lond, vio})
         if (button) button->setScale(0.0f);
     if (nextIos) nextIos->setVisible(false);
@@ -246,7 +238,7 @@ void SC_Result::buildTitleAndPromotions(engine::Node* layout, int type) {
         title->setTexture(GameManager::getInstance().isXmasManta() ? kClearPictureXmas
                                                                    : kClearPicture);
     if (nextAndroid) {
-        onReleased(nextAndroid, [] { SnsInterface::openBrowser(BELLORY_URL_LOND_STORE_PAGE); });
+        Utils::onReleased(nextAndroid, [] { SnsInterface::openBrowser(BELLORY_URL_LOND_STORE_PAGE); });
         nextAndroid->setPositionX(nextAndroid->getPositionX() + 640.0f);
         nextAndroid->runAction(
             engine::Sequence::create(engine::DelayTime::create(kPromotionWaitSec),
@@ -267,26 +259,26 @@ void SC_Result::buildButtons(engine::Node* layout, int type) {
         retry->runAction(
             engine::RepeatForever::create(engine::RotateBy::create(kRetryTurnSec, 360.0f)));
         // The run status still holds the manta: the stage starts again without a new choice.
-        onReleased(retry,
+        Utils::onReleased(retry,
                    [] { engine::Director::getInstance()->replaceScene(SC_Main::createScene("")); });
     }
 
-    onReleased(child<engine::ui::Button>(layout, "btnRanking"), [this] {
+    Utils::onReleased(child<engine::ui::Button>(layout, "btnRanking"), [this] {
         GameManager& manager = GameManager::getInstance();
         manager.showRanking(this, kRankingBoard, manager.getAllHiscore());
     });
 
-    onReleased(child<engine::ui::Button>(layout, "btnTitle"),
+    Utils::onReleased(child<engine::ui::Button>(layout, "btnTitle"),
                [] { engine::Director::getInstance()->replaceScene(SC_Title::createScene()); });
 
-    onReleased(child<engine::ui::Button>(layout, "btnShare"), [type] {
+    Utils::onReleased(child<engine::ui::Button>(layout, "btnShare"), [type] {
         GameStatus* status = runStatus();
         const std::string text = shareText(type, status ? status->getOkiami() : 0);
         const std::string path = status ? status->getScPath() : std::string();
         SnsInterface::tweet(text.c_str(), path.c_str());
     });
 
-    onReleased(child<engine::ui::Button>(layout, "btnApp"),
+    Utils::onReleased(child<engine::ui::Button>(layout, "btnApp"),
                [] { SnsInterface::openBrowser(BELLORY_URL_DEVELOPER_PAGE); });
 }
 

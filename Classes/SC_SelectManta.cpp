@@ -77,15 +77,6 @@ engine::ui::Text* fontLabel(engine::Node* root, const char* layoutFile, const ch
     return label ? manager().applyTextFont(label) : nullptr;
 }
 
-// Runs fn when a touch that began on the button is released on it.
-void onReleased(engine::ui::Button* button, std::function<void()> fn) {
-    if (!button) return;
-    button->addTouchEventListener(
-        [fn = std::move(fn)](engine::Ref*, engine::ui::Widget::TouchEventType type) {
-            if (type == engine::ui::Widget::TouchEventType::ENDED) fn();
-        });
-}
-
 void replaceScene(engine::Scene* scene) { engine::Director::getInstance()->replaceScene(scene); }
 
 // A dialog layout placed at its position, or null (logged) when it lacks the
@@ -156,19 +147,19 @@ void SC_SelectManta::buildBackground(engine::Node* layout) {
 }
 
 void SC_SelectManta::wireButtons(engine::Node* layout) {
-    onReleased(child<engine::ui::Button>(layout, kLayout, "btnStory"),
+    Utils::onReleased(child<engine::ui::Button>(layout, kLayout, "btnStory"),
                [] { replaceScene(SC_Story::createScene(1)); });
-    onReleased(child<engine::ui::Button>(layout, kLayout, "btnRanking"),
+    Utils::onReleased(child<engine::ui::Button>(layout, kLayout, "btnRanking"),
                [this] { manager().showRanking(this, 0, manager().getAllHiscore()); });
 
     // Hidden buttons take no touch, so their handlers can stay attached.
     const int plays = manager().loadPlayCnt();
     if (auto* max = child<engine::ui::Button>(layout, kLayout, "btnMax")) {
-        onReleased(max, &SC_SelectManta::openMax);
+        Utils::onReleased(max, &SC_SelectManta::openMax);
         if (plays <= kMaxMinPlays) max->setVisible(false);
     }
     if (auto* alice = child<engine::ui::Button>(layout, kLayout, "btnAlice")) {
-        onReleased(alice, &SC_SelectManta::openAlice);
+        Utils::onReleased(alice, &SC_SelectManta::openAlice);
         if (plays <= kAliceMinPlays) alice->setVisible(false);
     }
 }
@@ -283,7 +274,7 @@ void SC_SelectManta::showReleaseDialog(RefManta* manta, engine::Node* item) {
     engine::Node* dialog = loadDialog(kReleaseLayout, "btnCancel", 0, 0);
     if (!dialog) return;
 
-    onReleased(child<engine::ui::Button>(dialog, kReleaseLayout, "btnOk"),
+    Utils::onReleased(child<engine::ui::Button>(dialog, kReleaseLayout, "btnOk"),
                [this, dialog, manta, item] {
                    dialog->removeFromParent();
                    GameManager& gm = manager();
@@ -299,11 +290,11 @@ void SC_SelectManta::showReleaseDialog(RefManta* manta, engine::Node* item) {
                    updateOkiamiNum();
                    updateItem(manta, item);
                });
-    onReleased(child<engine::ui::Button>(dialog, kReleaseLayout, "btnCancel"),
+    Utils::onReleased(child<engine::ui::Button>(dialog, kReleaseLayout, "btnCancel"),
                [dialog] { dialog->removeFromParent(); });
     if (auto* present = child<engine::ui::Button>(dialog, kReleaseLayout, "btnPre")) {
         present->setVisible(!manta->getCode().empty());
-        onReleased(present, [this, dialog, manta, item] {
+        Utils::onReleased(present, [this, dialog, manta, item] {
             showPresentDialog(manta, item);
             dialog->removeFromParent();
         });
@@ -324,7 +315,7 @@ void SC_SelectManta::showPresentDialog(RefManta* manta, engine::Node* item) {
     auto* field = child<engine::ui::TextField>(dialog, kPresentLayout, "tfCode");
     if (field) field->setTextHorizontalAlignment(engine::TextHAlignment::CENTER);
 
-    onReleased(child<engine::ui::Button>(dialog, kPresentLayout, "btnOk"),
+    Utils::onReleased(child<engine::ui::Button>(dialog, kPresentLayout, "btnOk"),
                [this, dialog, field, manta, item] {
                    GameManager& gm = manager();
                    const std::string& code = manta->getCode();
@@ -338,7 +329,7 @@ void SC_SelectManta::showPresentDialog(RefManta* manta, engine::Node* item) {
                    dialog->removeFromParent();
                    updateItem(manta, item);
                });
-    onReleased(child<engine::ui::Button>(dialog, kPresentLayout, "btnCancel"),
+    Utils::onReleased(child<engine::ui::Button>(dialog, kPresentLayout, "btnCancel"),
                [dialog] { dialog->removeFromParent(); });
 
     Utils::getInstance().modalNode(dialog);
@@ -357,13 +348,13 @@ void SC_SelectManta::showControlDialog(RefManta* manta) {
         int controlType;
     };
     for (const Choice& c : {Choice{"btnButton", 0}, Choice{"btnSlider", 1}}) {
-        onReleased(child<engine::ui::Button>(dialog, kControlLayout, c.button),
+        Utils::onReleased(child<engine::ui::Button>(dialog, kControlLayout, c.button),
                    [type = c.controlType] {
                        manager().setControlType(type);
                        replaceScene(SC_Dash::createScene(""));
                    });
     }
-    onReleased(child<engine::ui::Button>(dialog, kControlLayout, "btnClose"),
+    Utils::onReleased(child<engine::ui::Button>(dialog, kControlLayout, "btnClose"),
                [dialog] { dialog->removeFromParent(); });
 
     Utils::getInstance().modalNode(dialog);

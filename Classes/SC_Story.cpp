@@ -4,6 +4,7 @@
 #include "SC_Result.h"
 #include "SC_Title.h"
 #include "SoundUtil.h"
+#include "Utils.h"
 
 #include <engine/action/Actions.h>
 #include <engine/base/Log.h>
@@ -18,14 +19,6 @@
 #include <engine/ui/Text.h>
 
 namespace {
-
-// Runs fn when a touch that began on the button is released on it.
-void onReleased(engine::ui::Button* button, std::function<void()> fn) {
-    button->addTouchEventListener(
-        [fn = std::move(fn)](engine::Ref*, engine::ui::Widget::TouchEventType type) {
-            if (type == engine::ui::Widget::TouchEventType::ENDED) fn();
-        });
-}
 
 // The layout's label in the game font, looked up again after the replacement.
 engine::ui::Text* fontLabel(engine::Node* layout, const char* name) {
@@ -72,12 +65,12 @@ bool SC_Story::init(int mode) {
     lbEg_ = fontLabel(layout, "lbEg");
 
     if (auto* skip = engine::layout::findChild<engine::ui::Button>(layout, "btnSkip")) {
-        onReleased(skip, [this, mode] { goScene(mode); });
+        Utils::onReleased(skip, [this, mode] { goScene(mode); });
         // The story cannot be skipped.
         skip->setVisible(false);
     }
     if (auto* next = engine::layout::findChild<engine::ui::Button>(layout, "btnNext")) {
-        onReleased(next, [this, mode] {
+        Utils::onReleased(next, [this, mode] {
             if (idxStory_ < static_cast<int>(storyList_.size()))
                 showStory();
             else

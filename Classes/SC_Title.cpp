@@ -5,6 +5,7 @@
 #include "SC_SelectManta.h"
 #include "SnsInterface.h"
 #include "SoundUtil.h"
+#include "Utils.h"
 
 #include <engine/action/Actions.h>
 #include <engine/base/Log.h>
@@ -23,14 +24,6 @@ namespace {
 
 // Marks the farewell blink: while it runs the start has already been asked for.
 constexpr int kBlinkTag = 4201;
-
-// Runs fn when a touch that began on the button is released on it.
-void onReleased(engine::ui::Button* button, std::function<void()> fn) {
-    button->addTouchEventListener(
-        [fn = std::move(fn)](engine::Ref*, engine::ui::Widget::TouchEventType type) {
-            if (type == engine::ui::Widget::TouchEventType::ENDED) fn();
-        });
-}
 
 engine::ui::Button* findButton(engine::Node* layout, const char* name) {
     auto* button = engine::layout::findChild<engine::ui::Button>(layout, name);
@@ -78,7 +71,7 @@ bool SC_Title::init() {
 }
 
 void SC_Title::setUpStart(engine::ui::Button* button) {
-    onReleased(button, [this, button] { onStartReleased(button); });
+    Utils::onReleased(button, [this, button] { onStartReleased(button); });
     button->setScale(0.0f);
     button->runAction(engine::Sequence::create(engine::DelayTime::create(kStartDelaySec),
                                                engine::ScaleTo::create(kStartGrowSec, 1.0f)));
@@ -90,7 +83,7 @@ void SC_Title::setUpStart(engine::ui::Button* button) {
 }
 
 void SC_Title::setUpPromotion(engine::ui::Button* button, const char* url) {
-    onReleased(button, [url] { SnsInterface::openBrowser(url); });
+    Utils::onReleased(button, [url] { SnsInterface::openBrowser(url); });
     button->setScale(0.0f);
     button->runAction(engine::Sequence::create(engine::DelayTime::create(kPromoDelaySec),
                                                engine::ScaleTo::create(kPromoGrowSec, 1.0f)));

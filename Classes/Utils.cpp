@@ -4,6 +4,7 @@
 #include <engine/event/EventDispatcher.h>
 #include <engine/event/EventListener.h>
 #include <engine/scene/Node.h>
+#include <engine/ui/Button.h>
 
 void Utils::modalNode(engine::Node* dialog) {
     if (!dialog) {
@@ -14,4 +15,12 @@ void Utils::modalNode(engine::Node* dialog) {
     listener->setSwallowTouches(true);
     listener->onTouchBegan = [](engine::Touch*, engine::Event*) { return true; };
     dialog->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, dialog);
+}
+
+void Utils::onReleased(engine::ui::Button* button, std::function<void()> fn) {
+    if (!button) return;
+    button->addTouchEventListener(
+        [fn = std::move(fn)](engine::Ref*, engine::ui::Widget::TouchEventType type) {
+            if (type == engine::ui::Widget::TouchEventType::ENDED) fn();
+        });
 }
