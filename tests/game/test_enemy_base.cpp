@@ -1,6 +1,7 @@
 // Enemy base: the values a fresh enemy node starts with, the inert deletion
 // mark, the seasonal picture rule, pictures for enemy classes, and handing
 // hazards to the stage through the run status.
+#include "BareScene.h"
 #include "EnemySprite.h"
 #include "GameManager.h"
 #include "GameStatus.h"
@@ -41,10 +42,7 @@ class EnemyBase : public ::testing::Test {
 protected:
     void SetUp() override {
         GameManager::getInstance().load();
-        engine::Scene* scene = engine::Scene::create();
-        objectLayer_ = engine::Layer::create();
-        scene->addChild(objectLayer_);
-        engine::Director::getInstance()->runWithScene(scene);
+        objectLayer_ = game_test::runBareScene();
         h_.step(1);
     }
 

@@ -1,6 +1,7 @@
 // Fighter: its defaults, the firing timer and the attack switch, the four
 // attack modes and their hazards, the missile's course and random slope, gun
 // bursts that follow the fighter, and the height correction.
+#include "BareScene.h"
 #include "EnemyEddie.h"
 #include "EnemySprite.h"
 #include "GameManager.h"
@@ -54,10 +55,7 @@ protected:
     void SetUp() override {
         GameManager::getInstance().load();
         status()->startGame();
-        engine::Scene* scene = engine::Scene::create();
-        layer_ = engine::Layer::create();
-        scene->addChild(layer_);
-        engine::Director::getInstance()->runWithScene(scene);
+        layer_ = game_test::runBareScene();
         h_.step(1);
     }
     GameStatus* status() const { return GameManager::getInstance().getGameStatus(); }

@@ -1,5 +1,6 @@
 // Laser boss: the turret's beam timing and band, a retired turret taking its
 // beam, Max's three dart phases and its creep, and the darts' flight.
+#include "BareScene.h"
 #include "StageFixture.h"
 
 #include "EnemyLaser.h"
@@ -43,10 +44,7 @@ protected:
     void SetUp() override {
         GameManager::getInstance().load();
         GameManager::getInstance().getGameStatus()->startGame();
-        engine::Scene* scene = engine::Scene::create();
-        layer_ = engine::Layer::create();
-        scene->addChild(layer_);
-        engine::Director::getInstance()->runWithScene(scene);
+        layer_ = game_test::runBareScene();
         h_.step(1);
     }
     EnemyLaser* place(Vec2 pos, bool max) {

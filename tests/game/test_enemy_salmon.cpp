@@ -1,6 +1,7 @@
 // Salmon: the attack timer and its forced roe flares, the red picture, the stop
 // switch, the hazards' arming times, and the "SalmonDead" event (several at
 // once, seasonal dead picture, a removed salmon that must not hear it).
+#include "BareScene.h"
 #include "StageFixture.h"
 
 #include "CustomEvent.h"
@@ -43,10 +44,7 @@ class Salmon : public ::testing::Test {
 protected:
     void SetUp() override {
         GameManager::getInstance().load();
-        engine::Scene* scene = engine::Scene::create();
-        layer_ = engine::Layer::create();
-        scene->addChild(layer_);
-        engine::Director::getInstance()->runWithScene(scene);
+        layer_ = game_test::runBareScene();
         h_.step(1);
     }
     EnemySalmon* addSalmon() {

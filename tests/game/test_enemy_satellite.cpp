@@ -1,5 +1,6 @@
 // Satellite: the salvo timer and its attack switch, the five beams and their
 // "SalmonDead" events, and the flash band whose reach depends on the height.
+#include "BareScene.h"
 #include "StageFixture.h"
 
 #include "CustomEvent.h"
@@ -29,10 +30,7 @@ class Satellite : public ::testing::Test {
 protected:
     void SetUp() override {
         GameManager::getInstance().load();
-        engine::Scene* scene = engine::Scene::create();
-        layer_ = engine::Layer::create();
-        scene->addChild(layer_);
-        engine::Director::getInstance()->runWithScene(scene);
+        layer_ = game_test::runBareScene();
         h_.step(1);
     }
     EnemySatellite* addSatellite() {

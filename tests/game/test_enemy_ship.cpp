@@ -1,6 +1,7 @@
 // Ship: the invisible gunnery node, its shelling timer and the attack switch,
 // the five target marks of a shelling (draws, values, program, explosion), the
 // mark's picture in both seasons, and the targets on the running stage.
+#include "BareScene.h"
 #include "EnemyShip.h"
 #include "EnemySprite.h"
 #include "Player.h"
@@ -63,10 +64,7 @@ protected:
     void SetUp() override {
         GameManager::getInstance().load();
         status()->startGame();
-        engine::Scene* scene = engine::Scene::create();
-        layer_ = engine::Layer::create();
-        scene->addChild(layer_);
-        engine::Director::getInstance()->runWithScene(scene);
+        layer_ = game_test::runBareScene();
         h_.step(1);
     }
     GameStatus* status() const { return GameManager::getInstance().getGameStatus(); }
