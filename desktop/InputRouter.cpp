@@ -42,10 +42,8 @@ bool InputRouter::queue(const SDL_Event& event) {
             }
             break;
         case SDL_MOUSEMOTION:
-            if (event.motion.which == SDL_TOUCH_MOUSEID ||
-                !(event.motion.state & SDL_BUTTON_LMASK)) {
-                return false;
-            }
+            // Kept without a button too: any movement hides the focus highlight.
+            if (event.motion.which == SDL_TOUCH_MOUSEID) return false;
             break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
@@ -56,7 +54,8 @@ bool InputRouter::queue(const SDL_Event& event) {
         case SDL_TEXTEDITING:
             break;
         default:
-            return false;
+            if (!Gamepads::isPadEvent(event)) return false;
+            break;
     }
     queue_.push_back(event);
     return true;
@@ -69,13 +68,26 @@ void InputRouter::dispatchQueued() {
     for (const SDL_Event& event : batch) dispatch(event);
 }
 
+void InputRouter::pumpFrame() {
+    dispatchQueued();
+    map_.frame(static_cast<float>(engine::Director::getInstance()->getAnimationInterval()));
+}
+
+void InputRouter::shutdown() {
+    pads_.closeAll(&map_);
+    map_.detach();
+}
+
 void InputRouter::dispatch(const SDL_Event& event) {
     switch (event.type) {
         case SDL_MOUSEBUTTONDOWN:
+            map_.pointerMoved();
             touchBegan(kMouseSource,
                        windowToDesign(view(), Vec2(event.button.x, event.button.y), pixelRatio_));
             break;
         case SDL_MOUSEMOTION:
+            map_.pointerMoved();
+            if (!(event.motion.state & SDL_BUTTON_LMASK)) break;
             touchMoved(kMouseSource,
                        windowToDesign(view(), Vec2(event.motion.x, event.motion.y), pixelRatio_));
             break;
@@ -85,6 +97,7 @@ void InputRouter::dispatch(const SDL_Event& event) {
                        false);
             break;
         case SDL_FINGERDOWN:
+            map_.pointerMoved();
             touchBegan(event.tfinger.fingerId,
                        normalizedToDesign(view(), Vec2(event.tfinger.x, event.tfinger.y)));
             break;
@@ -108,6 +121,7 @@ void InputRouter::dispatch(const SDL_Event& event) {
             if (engine::TextInput::focused()) composition_ = event.edit.text;
             break;
         default:
+            if (Gamepads::isPadEvent(event)) pads_.handle(event, map_);
             break;
     }
 }
@@ -124,6 +138,8 @@ void InputRouter::cancelAll() {
     }
     // Their releases will arrive in another window, if at all.
     pressedKeys_.clear();
+    mapKeys_.clear();
+    map_.releaseAll();
 }
 
 std::size_t InputRouter::heldTouchCount() const { return touches_.size(); }
@@ -176,6 +192,23 @@ void InputRouter::touchEnded(std::int64_t source, const Vec2& designPoint, bool 
 void InputRouter::key(const SDL_KeyboardEvent& event) {
     const HostKey hostKey = hostKeyFor(event.keysym.sym);
     engine::EventDispatcher* dispatcher = engine::Director::getInstance()->getEventDispatcher();
+
+    if (event.type == SDL_KEYUP) {
+        if (auto it = mapKeys_.find(hostKey); it != mapKeys_.end()) {
+            const Command command = it->second;
+            mapKeys_.erase(it);
+            map_.release(command, kKeyboardSource);
+        }
+    } else if (!event.repeat && !engine::TextInput::focused() &&
+               !(event.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) &&
+               !mapKeys_.count(hostKey)) {
+        // Typing and shortcuts are not steering; the map repeats held keys itself.
+        if (const std::optional<Command> command =
+                commandForKey(hostKey, (event.keysym.mod & KMOD_SHIFT) != 0)) {
+            mapKeys_[hostKey] = *command;
+            map_.press(*command, kKeyboardSource);
+        }
+    }
 
     if (event.type == SDL_KEYUP) {
         // Only keys whose press reached the game: Backspace that deleted text
@@ -279,9 +312,62 @@ HostKey InputRouter::hostKeyFor(SDL_Keycode key) {
         case SDLK_MENU:
         case SDLK_APPLICATION:
             return HostKey::Menu;
+        case SDLK_w:
+            return HostKey::W;
+        case SDLK_s:
+            return HostKey::S;
+        case SDLK_p:
+            return HostKey::P;
+        case SDLK_TAB:
+            return HostKey::Tab;
         default:
             return HostKey::Other;
     }
+}
+
+std::optional<Command> InputRouter::commandForKey(HostKey key, bool shift) {
+    switch (key) {
+        case HostKey::Up:
+        case HostKey::W:
+            return Command::Up;
+        case HostKey::Down:
+        case HostKey::S:
+            return Command::Down;
+        case HostKey::Left:
+            return Command::Left;
+        case HostKey::Right:
+            return Command::Right;
+        case HostKey::Tab:
+            return shift ? Command::Previous : Command::Next;
+        case HostKey::Return:
+            return Command::Accept;
+        case HostKey::Space:
+            return Command::PauseOrAccept;
+        case HostKey::P:
+            return Command::Pause;
+        default:
+            // Escape and Backspace stay the engine's back key.
+            return std::nullopt;
+    }
+}
+
+// ---- the input map's touches ---------------------------------------------------------------
+
+void InputRouter::mapTouchBegan(int slot, const Vec2& designPoint) {
+    touchBegan(kMapSourceBase + slot, designPoint);
+}
+
+void InputRouter::mapTouchMoved(int slot, const Vec2& designPoint) {
+    touchMoved(kMapSourceBase + slot, designPoint);
+}
+
+void InputRouter::mapTouchEnded(int slot, const Vec2& designPoint) {
+    touchEnded(kMapSourceBase + slot, designPoint, false);
+}
+
+void InputRouter::mapBackKey(bool pressed) {
+    engine::Director::getInstance()->getEventDispatcher()->dispatchKey(engine::KeyCode::Back,
+                                                                       pressed);
 }
 
 const engine::View& InputRouter::view() const {

@@ -11,7 +11,14 @@
 //   goes to the field, and the other keys stay out of the game.
 // - Text input (and the input method) is switched on only while a field has
 //   focus, through the switch the host installs.
+// - Keys and gamepads also drive the input map (InputMap.h): arrows and W/S,
+//   Tab, Return, Space and P become its commands, pads through Gamepads. Its
+//   touches are numbered with the pointer's and the fingers'. Any pointer or
+//   finger movement hides its focus highlight.
 #pragma once
+
+#include "Gamepads.h"
+#include "InputMap.h"
 
 #include <engine/base/Types.h>
 #include <engine/event/Event.h>
@@ -21,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,7 +41,7 @@ class View;
 namespace desktop {
 
 // The keys the game hears (SDL keycodes map onto these); the rest are Other and ignored.
-enum class HostKey { Escape, Backspace, Return, Space, Left, Right, Up, Down, Menu, Other };
+enum class HostKey { Escape, Backspace, Return, Space, Left, Right, Up, Down, Menu, W, S, P, Tab, Other };
 
 enum class KeyRoute {
     Ignore,          // not for the game
@@ -48,10 +56,10 @@ struct KeyAction {
     bool operator==(const KeyAction&) const = default;
 };
 
-class InputRouter {
+class InputRouter final : public TouchSink {
 public:
     InputRouter();
-    ~InputRouter();
+    ~InputRouter() override;
     InputRouter(const InputRouter&) = delete;
     InputRouter& operator=(const InputRouter&) = delete;
 
@@ -62,13 +70,21 @@ public:
 
     // Keeps input events for the next frame; false for events that are not input.
     bool queue(const SDL_Event& event);
-    // Dispatches what was queued, in order (install as the director's input pump).
+    // Dispatches what was queued, in order.
     void dispatchQueued();
+    // A frame's input: what was queued, then the input map's frame (install as
+    // the director's input pump).
+    void pumpFrame();
     std::size_t queuedCount() const { return queue_.size(); }
 
     // Ends every held touch as CANCELLED and forgets held keys (the app lost focus).
     void cancelAll();
     std::size_t heldTouchCount() const;
+
+    InputMap& map() { return map_; }
+    Gamepads& gamepads() { return pads_; }
+    // Lets go of the scene's nodes and the pads (before the director and SDL go).
+    void shutdown();
 
     // The input method's text being composed (not yet committed), for display.
     const std::string& composition() const { return composition_; }
@@ -84,6 +100,14 @@ public:
     static bool isInsideDesignArea(const engine::View& view, const engine::Vec2& designPoint);
     static KeyAction routeKey(HostKey key, bool textFieldFocused);
     static HostKey hostKeyFor(SDL_Keycode key);
+    // The input map's command for a key; none for keys the map does not use.
+    static std::optional<Command> commandForKey(HostKey key, bool shift);
+
+    // ---- TouchSink: the input map's touches and back key ---------------------------------
+    void mapTouchBegan(int slot, const engine::Vec2& designPoint) override;
+    void mapTouchMoved(int slot, const engine::Vec2& designPoint) override;
+    void mapTouchEnded(int slot, const engine::Vec2& designPoint) override;
+    void mapBackKey(bool pressed) override;
 
 private:
     void dispatch(const SDL_Event& event);
@@ -93,13 +117,19 @@ private:
     void key(const SDL_KeyboardEvent& event);
     const engine::View& view() const;
 
-    // Held touches by source: the mouse is kMouseSource, fingers their SDL id.
+    // Held touches by source: the mouse is kMouseSource, the input map's
+    // kMapSourceBase + its slot, fingers their SDL id.
     static constexpr std::int64_t kMouseSource = INT64_MIN;
+    static constexpr std::int64_t kMapSourceBase = INT64_MIN + 1;
     std::map<std::int64_t, engine::Touch*> touches_;  // retained
     int nextTouchId_ = 0;
 
     // Keys whose press went to the game, so their release does too (and no other).
     std::set<HostKey> pressedKeys_;
+    // Keys whose press went to the input map, with the command they pressed.
+    std::map<HostKey, Command> mapKeys_;
+    InputMap map_{*this};
+    Gamepads pads_;
 
     std::vector<SDL_Event> queue_;
     engine::Vec2 pixelRatio_{1.0f, 1.0f};
