@@ -4,7 +4,7 @@
 # cache keeps its value (a second set(... CACHE ...) elsewhere changes nothing).
 
 # --- Application -----------------------------------------------------------------------------
-set(BELLORY_APP_ID "com.example.bellory" CACHE STRING
+set(BELLORY_APP_ID "io.github.bellorygame.Bellory" CACHE STRING
     "Application id: names the data folder, the host activity and the screenshot files")
 string(REPLACE "." "/" _bellory_app_path "${BELLORY_APP_ID}")
 set(BELLORY_HOST_ACTIVITY_CLASS "${_bellory_app_path}/BelloryActivity" CACHE STRING
@@ -46,12 +46,14 @@ if(NOT BELLORY_APP_ID MATCHES "^[A-Za-z][A-Za-z0-9_]*(\\.[A-Za-z][A-Za-z0-9_]*)+
                       "got '${BELLORY_APP_ID}'")
 endif()
 # A link the host would refuse to open is a configuration error, found now rather
-# than by a player pressing the button.
+# than by a player pressing the button. An empty one is a link this build leaves
+# out: its button tells the player so (the desktop host shows a notice).
 foreach(_link MAKER_PAGE STORE_PAGE LOND_STORE_PAGE VIO_STORE_PAGE DEVELOPER_PAGE
               STICKER_SHOP BLOG)
-  if(NOT BELLORY_URL_${_link} MATCHES "^https?://[^ \t\r\n\"\\\\]+$")
-    message(FATAL_ERROR "BELLORY_URL_${_link} must be an http:// or https:// address without "
-                        "blanks or quotes, got '${BELLORY_URL_${_link}}'")
+  if(NOT BELLORY_URL_${_link} STREQUAL ""
+     AND NOT BELLORY_URL_${_link} MATCHES "^https?://[^ \t\r\n\"\\\\]+$")
+    message(FATAL_ERROR "BELLORY_URL_${_link} must be empty or an http:// or https:// address "
+                        "without blanks or quotes, got '${BELLORY_URL_${_link}}'")
   endif()
 endforeach()
 foreach(_class HOST_ACTIVITY_CLASS LOBI_REC_CLASS)

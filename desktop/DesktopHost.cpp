@@ -77,7 +77,8 @@ bool DesktopHost::initialize(engine::Application& delegate) {
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
 
     const Uint32 subsystems =
-        options_.headless ? SDL_INIT_EVENTS : SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+        options_.headless ? SDL_INIT_EVENTS
+                          : SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER;
     if (SDL_Init(subsystems) != 0) {
         engine::log("Bellory: cannot start SDL: %s", SDL_GetError());
         return false;
@@ -85,6 +86,8 @@ bool DesktopHost::initialize(engine::Application& delegate) {
     sdlStarted_ = true;
 
     configureFilesAndLanguage();
+    if (!options_.headless)
+        input_.gamepads().loadMappings(engine::FileUtils::getInstance().getWritablePath());
     openSound();
 
     // Before the delegate: the game may call the host while it starts.
@@ -100,7 +103,7 @@ bool DesktopHost::initialize(engine::Application& delegate) {
     director->setOpenGLView(view_);
     director->setFrameRenderer(batch_.get());
     director->setAnimationInterval(pacer_.frameSec());
-    director->setInputPump([this] { input_.dispatchQueued(); });
+    director->setInputPump([this] { input_.pumpFrame(); });
 
     lifecycle_ = std::make_unique<AppLifecycle>(
         [this] {
@@ -158,7 +161,8 @@ bool DesktopHost::openRenderer() {
     } else {
         engine::WindowOptions window;
         window.title = BELLORY_APP_NAME;
-        window.fullscreen = options_.fullscreen;
+        // The store is open to read: configureFilesAndLanguage set the writable path.
+        window.fullscreen = launchesFullscreen(options_, storedFullscreen());
         if (options_.windowWidth > 0) {
             window.width = options_.windowWidth;
             window.height = options_.windowHeight;
@@ -177,6 +181,9 @@ bool DesktopHost::openRenderer() {
             return false;
         }
         window_ = windowBackend.get();
+        // The asset tree ships the icon too (Resources/icon/), so a run from the build tree has it.
+        window_->setIcon(engine::FileUtils::getInstance().getResourceRoot() +
+                         "icon/bellory-128.png");
         engine::log("Bellory: window %dx%d, renderer %s (%s)", window.width, window.height,
                     window_->getRendererName().c_str(),
                     window_->isAccelerated() ? "accelerated" : "software");
@@ -228,6 +235,7 @@ void DesktopHost::loopWindowed() {
         SDL_Event event;
         while (SDL_PollEvent(&event)) handleEvent(event);
         if (quit_) break;
+        host_->pollOpeners();  // a page that failed to open gets its notice
 
         // Input queued above is dispatched at step 1 of the first of these frames.
         const int frames = pacer_.advance(nowSec());
@@ -255,6 +263,7 @@ void DesktopHost::loopHeadless() {
     while (!quit_ && framesRun_ < static_cast<std::uint64_t>(options_.frames)) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) handleEvent(event);
+        host_->pollOpeners();
         director->mainLoop(static_cast<float>(pacer_.frameSec()));
         ++framesRun_;
     }
@@ -279,6 +288,11 @@ void DesktopHost::handleEvent(const SDL_Event& event) {
         }
     }
     if (lifecycle_) lifecycle_->signal(AppLifecycle::signalFor(event));
+    // Ahead of the router: neither the toggle's press nor its release is the game's.
+    if (bool switchNow = false; fullscreenKeys_.take(event, switchNow)) {
+        if (switchNow) toggleFullscreen();
+        return;
+    }
     input_.queue(event);
 }
 
@@ -287,6 +301,18 @@ void DesktopHost::updateGeometry() {
     // Drawable pixels, not window coordinates: they differ on high-DPI screens.
     view_->setFrameSize(window_->getOutputSize());
     input_.setPixelRatio(window_->getPixelRatio());
+}
+
+bool DesktopHost::isFullscreen() const { return window_ && window_->isFullscreen(); }
+
+void DesktopHost::toggleFullscreen() {
+    if (!window_) return;
+    const bool on = !window_->isFullscreen();
+    if (!window_->setFullscreen(on)) return;  // the back end logged why
+    storeFullscreen(on);
+    // The resize event follows; input mapped before it must already see the new frame.
+    updateGeometry();
+    engine::log("Bellory: %s (kept for the next launch)", on ? "fullscreen" : "windowed");
 }
 
 void DesktopHost::switchTextInput(bool on) {
@@ -322,6 +348,7 @@ void DesktopHost::shutdown() {
     engine::Director* director = engine::Director::getInstance();
     director->setInputPump(nullptr);
     director->setFrameRenderer(nullptr);
+    input_.shutdown();
     engine::Director::destroyInstance();
     view_ = nullptr;
     host_.reset();

@@ -17,6 +17,7 @@
 #include "AppLifecycle.h"
 #include "BatchFrameRenderer.h"
 #include "DesktopOptions.h"
+#include "FullscreenToggle.h"
 #include "HostActivity.h"
 #include "InputRouter.h"
 #include "ScreenRegistry.h"
@@ -62,6 +63,8 @@ public:
     const std::string& usageError() const { return usageError_; }
 
     std::uint64_t framesRun() const { return framesRun_; }
+    // The window is in desktop fullscreen (false when headless or not open).
+    bool isFullscreen() const;
     // The host-activity methods the game calls (null before run()).
     HostActivity* hostActivity() const { return host_.get(); }
 
@@ -75,6 +78,8 @@ private:
     void loopHeadless();
     void handleEvent(const SDL_Event& event);
     void updateGeometry();
+    // F11 / Alt+Enter: switches the window and stores the choice for the next launch.
+    void toggleFullscreen();
     void switchTextInput(bool on);
     void shutdown();
 
@@ -92,6 +97,7 @@ private:
 
     std::unique_ptr<HostActivity> host_;
     InputRouter input_;
+    FullscreenKeys fullscreenKeys_;
     std::unique_ptr<AppLifecycle> lifecycle_;
     engine::FramePacer pacer_;
     bool sdlStarted_ = false;

@@ -139,7 +139,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
 std::string helpText() {
     return "Usage: bellory [options]\n"
            "\n"
-           "Plays Bellory. Mouse or touch screen: tap and drag. Escape or Backspace: back.\n"
+           "Plays Bellory.\n"
            "\n"
            "Options:\n"
            "  --resources DIR   asset folder (default: Resources/ next to the executable,\n"
@@ -147,8 +147,9 @@ std::string helpText() {
            "  --data-dir DIR    where settings and saved files go\n"
            "                    (default: $XDG_DATA_HOME/<app id>/)\n"
            "  --lang ja|en      language of the game (default: from the system locale)\n"
-           "  --window WxH      window size, e.g. 480x720 (default: fits the screen)\n"
-           "  --fullscreen      fill the screen; the game keeps its shape, with bars\n"
+           "  --window WxH      this time a window of this size, e.g. 480x720\n"
+           "                    (default: the last choice, in a window that fits the screen)\n"
+           "  --fullscreen      this time fill the screen; the game keeps its shape, with bars\n"
            "  --headless        no window and no sound device (needs --frames)\n"
            "  --frames N        run N game frames (1/60 s each), then exit\n"
            "  --disable-sound   play without sound\n"
@@ -158,16 +159,42 @@ std::string helpText() {
            "  --control buttons|slider\n"
            "                    the stage's controls (default: buttons)\n"
            "  --help            show this text and exit\n"
-           "  --version         show the version and exit\n";
+           "  --version         show the version and exit\n"
+           "\n"
+           "Keys:\n"
+           "  Mouse, touch screen  left button or finger: touch (press, drag, release)\n"
+           "  On the stage         Up/W held: climb (the up button)\n"
+           "                       Down/S held: dive (the down button)\n"
+           "                       (with the slider control they move the knob)\n"
+           "                       P or Space: pause; Return: skip the conversation\n"
+           "  Menus and dialogs    arrows, Tab, Shift+Tab: move the focus\n"
+           "                       Return or Space: press the focused button\n"
+           "  Escape, Backspace    back (Backspace deletes in a text field)\n"
+           "  F11, Alt+Enter       fullscreen on or off (kept for the next launch)\n"
+           "  Gamepad              D-pad or left stick: as the arrows (climb, dive,\n"
+           "                       move the focus); A: press, skip the conversation;\n"
+           "                       B: back; Start: pause\n";
+}
+
+bool launchesFullscreen(const DesktopOptions& options, bool storedChoice) {
+    if (options.fullscreen) return true;
+    if (options.windowWidth > 0) return false;
+    return storedChoice;
 }
 
 std::string resolveResourcesDir(const std::string& flag, const std::string& exeDir,
                                 const std::string& sourceDir) {
     if (!flag.empty()) return flag;
     if (!exeDir.empty()) {
-        const std::filesystem::path besideExe = std::filesystem::path(exeDir) / "Resources";
-        std::error_code ec;
-        if (std::filesystem::is_directory(besideExe, ec)) return besideExe.string();
+        const std::filesystem::path exe(exeDir);
+        // A build tree keeps Resources/ beside the executable; an installed game
+        // (<prefix>/bin/bellory) keeps its assets in <prefix>/share/bellory/.
+        for (const std::filesystem::path& candidate :
+             {exe / "Resources", exe / ".." / "share" / "bellory"}) {
+            std::error_code ec;
+            if (std::filesystem::is_directory(candidate, ec))
+                return candidate.lexically_normal().string();
+        }
     }
     return sourceDir;
 }

@@ -21,6 +21,7 @@ struct DesktopOptions {
     // --window WxH in screen coordinates; 0: a size that fits the screen.
     int windowWidth = 0;
     int windowHeight = 0;
+    // --fullscreen; unset: the player's last choice (see launchesFullscreen).
     bool fullscreen = false;
     // --headless: no window, no sound device; needs --frames.
     bool headless = false;
@@ -57,12 +58,19 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args);
 // The --help text; lists every flag.
 std::string helpText();
 
+// Whether this launch opens fullscreen. --fullscreen forces it and --window WxH
+// forces a window, for this launch only; otherwise the player's last choice
+// (storedChoice, F11 or Alt+Enter) decides. With both flags --fullscreen wins and
+// WxH is the window that leaving fullscreen gives.
+bool launchesFullscreen(const DesktopOptions& options, bool storedChoice);
+
 // Limits of --window, in screen coordinates.
 inline constexpr int kMinWindowSide = 64;
 inline constexpr int kMaxWindowSide = 16384;
 
-// The resource root: the flag, else <exeDir>/Resources when it is a directory,
-// else the source tree's folder. Only the flag's directory is not checked here.
+// The resource root: the flag, else the first directory of <exeDir>/Resources (a
+// build tree) and <exeDir>/../share/bellory (an installed game), else the source
+// tree's folder. Only the flag's directory is not checked here.
 std::string resolveResourcesDir(const std::string& flag, const std::string& exeDir,
                                 const std::string& sourceDir);
 

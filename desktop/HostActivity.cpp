@@ -39,12 +39,6 @@ bool japanese() {
     return engine::Application::getCurrentLanguage() == engine::LanguageType::JAPANESE;
 }
 
-// Children started by spawnDetached and not yet reaped.
-std::vector<pid_t>& children() {
-    static std::vector<pid_t> pids;
-    return pids;
-}
-
 // Text safe for one log line: control characters shown as \xNN.
 std::string printable(std::string_view text) {
     std::string out;
@@ -113,7 +107,11 @@ HostActivity::HostActivity(Settings settings) : settings_(std::move(settings)) {
 
 HostActivity::~HostActivity() {
     if (registered_) engine::JavaBridge::getInstance().unregisterClass(settings_.classPath);
-    reapChildren();
+    // No notices now: the director is gone. Openers still running are left to finish.
+    for (const Opening& o : openers_) {
+        int status = 0;
+        waitpid(o.pid, &status, WNOHANG);
+    }
 }
 
 bool HostActivity::registerMethods() {
@@ -245,17 +243,19 @@ HostActivity::SavedShare HostActivity::tweet(const std::string& message,
 
     if (saved.messagePath.empty()) {
         showNotice(japanese() ? "保存できませんでした（ログを参照）"
-                              : "Could not save the share (see the log)");
+                              : "Could not save the share (see the log)",
+                   settings_.noticeSec);
     } else {
         std::string names = stem + ".txt";
         if (!saved.imagePath.empty()) names += ", " + stem + "." + ext;
-        showNotice((japanese() ? "保存しました: " : "Saved to ") + dir + "\n" + names);
+        showNotice((japanese() ? "保存しました: " : "Saved to ") + dir + "\n" + names,
+                   settings_.noticeSec);
         engine::log("Share: saved %s in %s", names.c_str(), dir.c_str());
     }
     return saved;
 }
 
-void HostActivity::showNotice(const std::string& text) {
+void HostActivity::showNotice(const std::string& text, float seconds) {
     engine::Node* root = hostOverlayRoot();
     if (engine::Node* old = root->getChildByName(kNoticeName)) old->removeFromParent();
 
@@ -272,7 +272,7 @@ void HostActivity::showNotice(const std::string& text) {
                          engine::Color4F(0, 0, 0, 0.75f));
     notice->addChild(strip);
     notice->addChild(label);
-    notice->runAction(engine::Sequence::create(engine::DelayTime::create(settings_.noticeSec),
+    notice->runAction(engine::Sequence::create(engine::DelayTime::create(seconds),
                                                engine::FadeOut::create(0.25f),
                                                engine::RemoveSelf::create()));
     root->addChild(notice, kNoticeZOrder);
@@ -306,22 +306,84 @@ bool HostActivity::isWebAddress(std::string_view url) {
 }
 
 bool HostActivity::openBrowser(const std::string& url) {
-    reapChildren();
+    pollOpeners();
+    if (url.empty()) {
+        // The game's link settings may be left empty in a build (cmake/GameSettings.cmake).
+        pageProblem(
+            "Browser: refused to open an empty address (the link is not set up in "
+            "this build)",
+            "This link is not set up in this build.",
+            "このリンクはこのビルドでは設定されていません。");
+        return false;
+    }
     if (!isWebAddress(url)) {
-        engine::log("Browser: refused to open '%s': only http:// and https:// addresses open",
-                    printable(url).c_str());
+        pageProblem("Browser: refused to open '" + printable(url) +
+                        "': only http:// and https:// addresses open",
+                    "Could not open the page: the link is not a web address.",
+                    "ページを開けませんでした: Web のアドレスではありません。");
         return false;
     }
-    if (!settings_.opener({kOpenerProgram, url})) {
-        engine::log("Browser: could not start %s for '%s'", kOpenerProgram, url.c_str());
+    const Spawn spawn = settings_.opener({kOpenerProgram, url});
+    if (!spawn.started && spawn.error == ENOENT) {
+        pageProblem(std::string("Browser: cannot open '") + url + "': " + kOpenerProgram +
+                        " is not installed (it comes with xdg-utils)",
+                    "Could not open the page: no web browser opener (xdg-open) is installed. "
+                    "Installing xdg-utils fixes this.",
+                    "ページを開けませんでした: ブラウザを開くツール (xdg-open) がありません。"
+                    "xdg-utils を入れると開けます。");
         return false;
     }
+    if (!spawn.started) {
+        pageProblem(std::string("Browser: could not start ") + kOpenerProgram + " for '" + url +
+                        "': " + std::strerror(spawn.error ? spawn.error : EINVAL),
+                    "Could not open the page: the web browser opener (xdg-open) could not "
+                    "start.",
+                    "ページを開けませんでした: ブラウザを開くツール (xdg-open) を起動できません"
+                    "でした。");
+        return false;
+    }
+    if (spawn.pid > 0) openers_.push_back({spawn.pid, url});
     engine::log("Browser: opening %s", url.c_str());
     return true;
 }
 
-bool HostActivity::spawnDetached(const std::vector<std::string>& argv) {
-    if (argv.empty() || argv.front().empty()) return false;
+void HostActivity::pollOpeners() {
+    // Collected first, reported after: a notice must not run while the list is walked.
+    std::vector<std::pair<Opening, int>> failed;
+    std::erase_if(openers_, [&](const Opening& o) {
+        int status = 0;
+        const pid_t r = waitpid(o.pid, &status, WNOHANG);
+        if (r == 0) return false;  // still running
+        if (r == o.pid && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+            failed.emplace_back(o, status);
+        }
+        return true;  // finished, or no longer ours to wait for
+    });
+    for (const auto& [o, status] : failed) {
+        const std::string how = WIFEXITED(status)
+                                    ? "exit status " + std::to_string(WEXITSTATUS(status))
+                                    : "signal " + std::to_string(WTERMSIG(status));
+        pageProblem(std::string("Browser: ") + kOpenerProgram + " could not open '" + o.url +
+                        "' (" + how + ")",
+                    "Could not open the page: the web browser opener (xdg-open) failed. "
+                    "Check that a default web browser is set.",
+                    "ページを開けませんでした: ブラウザを開くツール (xdg-open) が失敗しました。"
+                    "既定のブラウザを設定してください。");
+    }
+}
+
+void HostActivity::pageProblem(const std::string& line, const char* english,
+                               const char* japaneseText) {
+    engine::log("%s", line.c_str());
+    showNotice(japanese() ? japaneseText : english, settings_.problemNoticeSec);
+}
+
+HostActivity::Spawn HostActivity::spawnDetached(const std::vector<std::string>& argv) {
+    Spawn result;
+    if (argv.empty() || argv.front().empty()) {
+        result.error = EINVAL;
+        return result;
+    }
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -334,20 +396,12 @@ bool HostActivity::spawnDetached(const std::vector<std::string>& argv) {
     const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
-        engine::log("Host: cannot start '%s': %s", argv.front().c_str(), std::strerror(rc));
-        return false;
+        result.error = rc;
+        return result;
     }
-    children().push_back(pid);
-    return true;
-}
-
-void HostActivity::reapChildren() {
-    auto& pids = children();
-    std::erase_if(pids, [](pid_t pid) {
-        int status = 0;
-        const pid_t r = waitpid(pid, &status, WNOHANG);
-        return r == pid || (r < 0 && errno == ECHILD);
-    });
+    result.started = true;
+    result.pid = pid;
+    return result;
 }
 
 std::string HostActivity::systemTimestamp() {

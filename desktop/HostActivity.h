@@ -10,7 +10,8 @@
 //                                                 saves the message and a copy of the
 //                                                 image under <data>/shared/, with a notice
 //   openBrowser          (Ljava/lang/String;)V    opens http/https addresses with the
-//                                                 system opener (xdg-open)
+//                                                 system opener (xdg-open); a link that
+//                                                 cannot open shows the player a notice
 //
 // Register after the bridge is set up (a harness resets it) and before the game's
 // delegate starts; the methods are unregistered when the object goes. Main thread only.
@@ -23,15 +24,23 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 namespace desktop {
 
 class HostActivity {
 public:
-    // Starts argv[0] (searched on PATH) with argv, without waiting; false when it
-    // could not be started.
-    using Opener = std::function<bool(const std::vector<std::string>& argv)>;
+    // What came of starting a program.
+    struct Spawn {
+        bool started = false;
+        // Why it did not start, an errno value (ENOENT: not found on PATH).
+        int error = 0;
+        // The child, watched for its exit status by pollOpeners(); 0: nothing to watch.
+        pid_t pid = 0;
+    };
+    // Starts argv[0] (searched on PATH) with argv, without waiting.
+    using Opener = std::function<Spawn(const std::vector<std::string>& argv)>;
     // A name for saved shares, unique to the second ("20250101-093000").
     using Clock = std::function<std::string()>;
 
@@ -44,6 +53,8 @@ public:
         Clock clock;
         // Seconds a "Saved to …" notice stays up.
         float noticeSec = 2.0f;
+        // Seconds a notice of a page that did not open stays up (it says what to do).
+        float problemNoticeSec = 4.0f;
     };
 
     static constexpr const char* kOpenerProgram = "xdg-open";
@@ -70,18 +81,22 @@ public:
         std::string imagePath;
     };
     SavedShare tweet(const std::string& message, const std::string& imagePath);
-    // True when the address was handed to the opener.
+    // True when the address was handed to the opener. When it was not, or the
+    // opener later fails (see pollOpeners), the player sees a notice saying why.
     bool openBrowser(const std::string& url);
+    // Collects openers that have finished; one that failed shows its notice. The
+    // desktop loop calls it once per iteration; openBrowser and the destructor too.
+    void pollOpeners();
+    // Openers started and not yet seen to finish.
+    std::size_t openersRunning() const { return openers_.size(); }
 
     // ---- pieces, public for tests --------------------------------------------------------
     // An http:// or https:// address (scheme in any case) with a host, and no
     // whitespace or control characters.
     static bool isWebAddress(std::string_view url);
-    // posix_spawnp with argv (never a shell); stdin from /dev/null. Does not wait: the
-    // child is reaped later by reapChildren().
-    static bool spawnDetached(const std::vector<std::string>& argv);
-    // Collects finished children started by spawnDetached.
-    static void reapChildren();
+    // posix_spawnp with argv (never a shell); stdin from /dev/null. Does not wait:
+    // the caller reaps the child (waitpid on Spawn::pid).
+    static Spawn spawnDetached(const std::vector<std::string>& argv);
     // Local time as "YYYYMMDD-HHMMSS".
     static std::string systemTimestamp();
 
@@ -90,9 +105,17 @@ public:
 
 private:
     void showBoard(int board);
-    void showNotice(const std::string& text);
+    void showNotice(const std::string& text, float seconds);
+    // Logs line (already formatted) and shows the player text for a page that did not open.
+    void pageProblem(const std::string& line, const char* english, const char* japaneseText);
+
+    struct Opening {
+        pid_t pid;
+        std::string url;
+    };
 
     Settings settings_;
+    std::vector<Opening> openers_;
     std::unique_ptr<RankingBoard> board_;
     bool registered_ = false;
 };

@@ -1,5 +1,7 @@
 # Runs the bellory executable once and checks its exit code and output (ctest helper).
-#   cmake -DEXE=path -DEXPECT_RC=0 -DEXPECT_OUTPUT=regex -DARGS="a|b|@TEMP@" -P RunCliCheck.cmake
+#   cmake -DEXE=path -DEXPECT_RC=0 -DEXPECT_OUTPUT=regex [-DREJECT_OUTPUT=regex]
+#         -DARGS="a|b|@TEMP@" -P RunCliCheck.cmake
+# REJECT_OUTPUT, when not empty, is output the run must not contain.
 # @TEMP@ in ARGS becomes a fresh temporary directory, removed afterwards.
 if(DEFINED ENV{TMPDIR} AND IS_DIRECTORY "$ENV{TMPDIR}")
   set(tmp_root "$ENV{TMPDIR}")
@@ -31,4 +33,7 @@ if(NOT rc STREQUAL "${EXPECT_RC}")
 endif()
 if(NOT flat MATCHES "${EXPECT_OUTPUT}")
   message(FATAL_ERROR "expected output matching '${EXPECT_OUTPUT}', got the output above")
+endif()
+if(NOT "${REJECT_OUTPUT}" STREQUAL "" AND flat MATCHES "${REJECT_OUTPUT}")
+  message(FATAL_ERROR "expected no output matching '${REJECT_OUTPUT}', found '${CMAKE_MATCH_0}'")
 endif()

@@ -11,6 +11,7 @@ packages=(
   rapidjson-dev libpugixml-dev libsqlite3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-vlgothic xvfb xauth
+  desktop-file-utils appstream
 )
 # Only the asset tools use these: Resources/ is committed, so the game never needs them.
 art_packages=(

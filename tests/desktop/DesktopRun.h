@@ -5,6 +5,8 @@
 #pragma once
 
 #include "AppDelegate.h"
+#include "GameSettings.h"
+#include "HostActivity.h"
 #include "InputRouter.h"
 
 #include <engine/core/Director.h>
@@ -14,13 +16,26 @@
 #include <SDL.h>
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace desktop_test {
 
 class DesktopRun {
 public:
     explicit DesktopRun(engine::testing::HarnessOptions options = {}) : h(std::move(options)) {
+        // The desktop's own host methods (ranking board, sharing), with pages recorded, not opened.
+        desktop::HostActivity::Settings settings;
+        settings.classPath = BELLORY_HOST_ACTIVITY_CLASS;
+        settings.opener = [this](const std::vector<std::string>& argv) {
+            opened.push_back(argv.back());
+            desktop::HostActivity::Spawn spawn;
+            spawn.started = true;
+            return spawn;
+        };
+        host = std::make_unique<desktop::HostActivity>(std::move(settings));
+        host->registerMethods();
         engine::Director::getInstance()->setInputPump([this] {
             if (pollSdl) pumpSdl();
             router.pumpFrame();
@@ -29,6 +44,7 @@ public:
     ~DesktopRun() {
         engine::Director::getInstance()->setInputPump(nullptr);
         router.shutdown();
+        host.reset();
     }
 
     bool launch() { return h.launch(app); }
@@ -78,6 +94,9 @@ public:
     engine::testing::Harness h;
     AppDelegate app;
     desktop::InputRouter router;
+    std::unique_ptr<desktop::HostActivity> host;
+    // Pages the game asked the system to open.
+    std::vector<std::string> opened;
 
 private:
     void queueKey(Uint32 type, SDL_Keycode key, Uint16 mod) {

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -357,6 +358,39 @@ TEST_F(MenuInput, TheAliceGameTakesItsExplanationByKeyAndPausesOnP) {
     run.press(SDLK_SPACE);  // the focus is shown already: Space presses "btnClose"
     EXPECT_EQ(run.h.find("cbBgm"), nullptr);
     EXPECT_FALSE(engine::Director::getInstance()->isPaused());
+}
+
+TEST_F(MenuInput, TheRankingNameIsTypedAndSentWithKeysAlone) {
+    toSelection();
+    ASSERT_TRUE(run.router.map().highlightShown());
+    for (int i = 0; i < 12 && run.focusName() != "btnRanking"; ++i) run.press(SDLK_TAB);
+    ASSERT_EQ(run.focusName(), "btnRanking");
+    run.press(SDLK_RETURN);
+    ASSERT_NE(run.h.find("tfCode"), nullptr) << "no name yet: the name entry opens";
+    run.h.step(1);
+    ASSERT_EQ(run.focusName(), "tfCode") << "the name field takes the focus first";
+
+    run.press(SDLK_RETURN);  // into the field
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::snprintf(text.text.text, sizeof text.text.text, "%s", "Wuzo");
+    run.router.queue(text);
+    run.press(SDLK_s);  // typed as text (the input method sends it), not a dive or a focus move
+    run.press(SDLK_BACKSPACE);  // deletes in the field; not the back key
+    ASSERT_NE(run.screen<SC_SelectManta>(), nullptr) << "Backspace stayed in the field";
+    run.press(SDLK_RETURN);  // finishes the field
+    for (int i = 0; i < 4 && run.focusName() != "btnOk"; ++i) run.press(SDLK_TAB);
+    ASSERT_EQ(run.focusName(), "btnOk");
+    run.press(SDLK_RETURN);
+
+    EXPECT_EQ(run.h.find("tfCode"), nullptr) << "sent: the entry closed";
+    EXPECT_EQ(GameManager::getInstance().loadRankingName(), "Wuz");
+    // The host signed the name up and shows the board; Return closes it.
+    ASSERT_NE(desktop::RankingOverlay::current(), nullptr);
+    EXPECT_EQ(run.host->board().top(0, 10).at(0).name, "Wuz");
+    run.press(SDLK_RETURN);
+    EXPECT_EQ(desktop::RankingOverlay::current(), nullptr);
+    EXPECT_NE(run.screen<SC_SelectManta>(), nullptr);
 }
 
 }  // namespace

@@ -20,11 +20,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -106,7 +109,7 @@ protected:
         settings.classPath = kHost;
         settings.opener = [this](const std::vector<std::string>& argv) {
             opened_.push_back(argv);
-            return true;
+            return openWith_ ? openWith_(argv) : HostActivity::Spawn{true};
         };
         settings.clock = [] { return std::string(kStamp); };
         host_ = std::make_unique<HostActivity>(std::move(settings));
@@ -127,6 +130,8 @@ protected:
     Harness h_;
     GameSpy spy_;
     std::vector<std::vector<std::string>> opened_;
+    // What the opener does after recording its call; unset: reports a start.
+    HostActivity::Opener openWith_;
     std::unique_ptr<HostActivity> host_;
 };
 
@@ -245,6 +250,79 @@ TEST_F(DesktopHostActivity, AnythingButAnHttpOrHttpsAddressIsRefusedWithALogLine
     EXPECT_TRUE(opened_.empty()) << "the opener was called for " << opened_.front().back();
 }
 
+// Waits (in real time: the child runs on its own) until the opener's exit is seen.
+void waitForOpeners(HostActivity& host) {
+    for (int i = 0; i < 1000 && host.openersRunning() > 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        host.pollOpeners();
+    }
+}
+
+TEST_F(DesktopHostActivity, APageThatCannotOpenShowsThePlayerWhyAndOneThatOpensShowsNothing) {
+    using Spawn = HostActivity::Spawn;
+    const auto runInstead = [](std::string program) {
+        return [program](const std::vector<std::string>& argv) {
+            std::vector<std::string> args = argv;
+            args.front() = program;
+            return HostActivity::spawnDetached(args);
+        };
+    };
+    struct Case {
+        const char* what;
+        std::string url;
+        HostActivity::Opener opener;
+        const char* notice;  // nullptr: none
+        const char* log;
+    };
+    const Case cases[] = {
+        {"a link left empty", "", nullptr, "not set up in this build", "empty address"},
+        {"a refused scheme", "ftp://example.com/", nullptr, "not a web address", "refused"},
+        {"no opener installed", "https://example.com/",
+         runInstead("no-such-opener-for-bellory-tests"), "(xdg-open) is installed",
+         "is not installed"},
+        {"an opener that cannot start", "https://example.com/",
+         [](const std::vector<std::string>&) {
+             return Spawn{false, EACCES};
+         },
+         "could not start", "could not start"},
+        {"an opener that fails", "https://example.com/", runInstead("false"), "(xdg-open) failed",
+         "exit status 1"},
+        {"an opener that succeeds", "https://example.com/", runInstead("true"), nullptr,
+         "opening https://example.com/"},
+    };
+    for (const engine::LanguageType language :
+         {engine::LanguageType::ENGLISH, engine::LanguageType::JAPANESE}) {
+        engine::Application::setCurrentLanguage(language);
+        const bool english = language == engine::LanguageType::ENGLISH;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (english ? "" : ", in Japanese"));
+            if (engine::Node* old = h_.find("hostNotice")) old->removeFromParent();
+            h_.clearLog();
+            openWith_ = c.opener;
+            ASSERT_TRUE(callHost("openBrowser", "(Ljava/lang/String;)V", c.url));
+            waitForOpeners(*host_);
+            ASSERT_EQ(host_->openersRunning(), 0u) << "the opener never finished";
+            h_.step(1);
+            EXPECT_TRUE(h_.logged(c.log)) << "no log line with '" << c.log << "'";
+            auto* label = dynamic_cast<engine::Label*>(h_.find("hostNotice/lbHostNotice"));
+            if (!c.notice) {
+                EXPECT_EQ(label, nullptr) << "unexpected notice '" << label->getString() << "'";
+                continue;
+            }
+            ASSERT_NE(label, nullptr) << "no notice";
+            if (english) {
+                EXPECT_NE(label->getString().find(c.notice), std::string::npos)
+                    << "expected a notice with '" << c.notice << "', got '" << label->getString()
+                    << "'";
+            } else {
+                EXPECT_EQ(label->getString().find(c.notice), std::string::npos)
+                    << "the notice is not in Japanese: " << label->getString();
+                EXPECT_TRUE(label->findMissingGlyphs().empty()) << label->getString();
+            }
+        }
+    }
+}
+
 TEST_F(DesktopHostActivity, WebAddressesReachTheOpenerAsOneArgument) {
     const std::string urls[] = {
         "http://example.com/",
@@ -266,16 +344,20 @@ TEST(DesktopHostOpener, StartsTheProgramFromAnArgumentVectorWithoutAShell) {
     const fs::path dir = pattern;
     // A shell would split this at ';' and run the substitutions.
     const fs::path odd = dir / "a;b $(touch c) `touch d`";
-    ASSERT_TRUE(HostActivity::spawnDetached({"touch", odd.string()}));
-    for (int i = 0; i < 500 && !fs::exists(odd); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    HostActivity::reapChildren();
+    const HostActivity::Spawn touch = HostActivity::spawnDetached({"touch", odd.string()});
+    ASSERT_TRUE(touch.started);
+    ASSERT_GT(touch.pid, 0);
+    int status = -1;
+    ASSERT_EQ(waitpid(touch.pid, &status, 0), touch.pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     EXPECT_TRUE(fs::exists(odd)) << "the program did not run with the literal argument";
     EXPECT_FALSE(fs::exists(dir / "c"));
     EXPECT_FALSE(fs::exists(dir / "d"));
-    EXPECT_FALSE(HostActivity::spawnDetached({"no-such-program-for-bellory-tests"}));
-    EXPECT_FALSE(HostActivity::spawnDetached({}));
+    const HostActivity::Spawn missing =
+        HostActivity::spawnDetached({"no-such-program-for-bellory-tests"});
+    EXPECT_FALSE(missing.started);
+    EXPECT_EQ(missing.error, ENOENT) << std::strerror(missing.error);
+    EXPECT_FALSE(HostActivity::spawnDetached({}).started);
     std::error_code ec;
     fs::remove_all(dir, ec);
 }
@@ -283,7 +365,7 @@ TEST(DesktopHostOpener, StartsTheProgramFromAnArgumentVectorWithoutAShell) {
 // ---- Sharing ------------------------------------------------------------------------------
 
 TEST_F(DesktopHostActivity, TweetSavesTheMessageAndACopyOfTheImageWithANotice) {
-    const std::string image = h_.dataDir() + "com_example_bellory_screenshot_clear.jpg";
+    const std::string image = h_.dataDir() + BELLORY_SCREENSHOT_CLEAR_FILE;
     static const char kBytes[] = "\xFF\xD8\xFF\xE0 not really a picture \x00\x01";
     const std::string pixels(kBytes, sizeof kBytes - 1);  // with its zero byte
     std::ofstream(image, std::ios::binary) << pixels;

@@ -187,6 +187,26 @@ TEST(DesktopOptions, ResourcesComeFromTheFlagThenBesideTheExecutableThenTheSourc
     std::filesystem::remove_all(exeDir);
 }
 
+TEST(DesktopOptions, InstalledGameFindsItsAssetsInShareBesideBin) {
+    const std::filesystem::path prefix =
+        std::filesystem::temp_directory_path() / ("bellory-prefix-" + std::to_string(::getpid()));
+    const std::filesystem::path bin = prefix / "bin";
+    const std::filesystem::path share = prefix / "share" / "bellory";
+    std::filesystem::create_directories(bin);
+    const std::string source = "/src/Resources";
+
+    EXPECT_EQ(desktop::resolveResourcesDir("", bin.string(), source), source)
+        << "no share/bellory/ installed yet";
+    std::filesystem::create_directories(share);
+    // Named without the "bin/..": the start-up log shows where the assets really are.
+    EXPECT_EQ(desktop::resolveResourcesDir("", bin.string(), source), share.string());
+    EXPECT_EQ(desktop::resolveResourcesDir("/mine", bin.string(), source), "/mine");
+    // A Resources/ beside the executable (a build tree) comes before the installed folder.
+    std::filesystem::create_directories(bin / "Resources");
+    EXPECT_EQ(desktop::resolveResourcesDir("", bin.string(), source), (bin / "Resources").string());
+    std::filesystem::remove_all(prefix);
+}
+
 TEST(DesktopOptions, DefaultWindowKeepsTheDesignAspectAndFitsTheScreen) {
     struct Case {
         int usableW, usableH;

@@ -1,8 +1,10 @@
 // The window back end under a real X server: it opens, letterboxes the design
-// area into the drawable and draws a frame that can be read back. Skipped when
-// there is no display (tools/test.sh runs the tests under xvfb-run then).
+// area into the drawable, draws a frame that can be read back and takes its icon
+// from a picture. Skipped when there is no display (tools/test.sh runs the tests
+// under xvfb-run then).
 #include "test_render_support.h"
 
+#include <engine/base/Log.h>
 #include <engine/render/SceneRenderer.h>
 #include <engine/render/WindowBackend.h>
 #include <engine/scene/Sprite.h>
@@ -10,6 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -80,6 +87,47 @@ TEST(WindowBackend, OpensLetterboxesAndDrawsAFrame) {
         EXPECT_NEAR(centre.x, 320, 1.0);
         EXPECT_NEAR(centre.y, 480, 1.0);
     }
+}
+
+TEST(WindowBackend, TakesAnIconFromAPictureAndShrugsOffABadOne) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: run under xvfb-run -a";
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan::ScopedDisabler systemLibrariesLeak;  // as above
+#endif
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("bellory-icon-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    Image picture;
+    picture.width = 64;
+    picture.height = 64;
+    picture.rgba.assign(64 * 64 * 4, 0xC0);
+    ASSERT_TRUE(picture.savePNG((dir / "icon.png").string()));
+    std::ofstream(dir / "text.png") << "not a picture";
+
+    WindowOptions options;
+    options.title = "window icon test";
+    options.vsync = false;
+    options.forceSoftware = true;
+    auto backend = WindowBackend::create(options);
+    ASSERT_NE(backend, nullptr) << WindowBackend::getLastError();
+
+    std::vector<std::string> lines;
+    const int sink = addLogSink([&](std::string_view line) { lines.emplace_back(line); });
+    setLogToStderr(false);
+    EXPECT_TRUE(backend->setIcon((dir / "icon.png").string()));
+    EXPECT_TRUE(lines.empty()) << "logged: " << (lines.empty() ? "" : lines.front());
+    for (const char* bad : {"missing.png", "text.png", ""}) {
+        SCOPED_TRACE(bad);
+        lines.clear();
+        const std::string path = *bad ? (dir / bad).string() : std::string();
+        EXPECT_FALSE(backend->setIcon(path));
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("window icon from \"" + path + "\""), std::string::npos)
+            << lines[0];
+    }
+    setLogToStderr(true);
+    removeLogSink(sink);
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <fcntl.h>
 #include <map>
+#include <unistd.h>
 #include <vector>
 
 namespace engine {
@@ -18,6 +21,37 @@ constexpr int kSampleRateHz = 44100;
 constexpr int kChunkSizeSamples = 1024;
 constexpr int kInitialChannels = 32;
 constexpr int kMaxChannels = 256;
+
+// Points the process's stderr at /dev/null while alive. The sound libraries SDL
+// loads (ALSA, JACK, PulseAudio clients) print their own diagnostics there while
+// they look for a device, a dozen lines when there is none; Audio says it in one
+// line instead, with SDL's reason. Other threads' stderr is lost meanwhile too, so
+// the span is only the device opening. Does nothing when stderr cannot be saved.
+class QuietStderr {
+public:
+    QuietStderr() {
+        std::fflush(stderr);
+        saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (saved_ < 0) return;
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null < 0 || dup2(null, STDERR_FILENO) < 0) {
+            close(saved_);
+            saved_ = -1;
+        }
+        if (null >= 0) close(null);
+    }
+    ~QuietStderr() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
 
 int toMixVolume(float volume) {
     return static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME));
@@ -30,6 +64,7 @@ public:
     const char* name() const override { return "sdl_mixer"; }
 
     bool init() override {
+        const QuietStderr quiet;
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             failure_ = std::string("SDL audio: ") + SDL_GetError();
             return false;

@@ -2,6 +2,7 @@
 #include <engine/render/WindowBackend.h>
 
 #include <SDL.h>
+#include <SDL_image.h>
 
 namespace engine {
 
@@ -64,6 +65,11 @@ std::unique_ptr<WindowBackend> WindowBackend::create(const WindowOptions& option
     backend->window_ = window;
     backend->accelerated_ = accelerated;
     backend->ownsVideo_ = startedVideo;
+    // Started fullscreen: leaving it gives the size asked for, centred.
+    if (options.fullscreen) {
+        backend->windowedW_ = options.width > 0 ? options.width : 480;
+        backend->windowedH_ = options.height > 0 ? options.height : 720;
+    }
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(renderer, &info) == 0 && info.name) backend->rendererName_ = info.name;
     backend->attachRenderer(renderer);
@@ -86,6 +92,35 @@ void WindowBackend::endFrame() {
     if (getRenderer()) SDL_RenderPresent(getRenderer());
 }
 
+bool WindowBackend::setFullscreen(bool on) {
+    if (!window_) return false;
+    const bool was = isFullscreen();
+    if (on && !was) {
+        SDL_GetWindowPosition(window_, &windowedX_, &windowedY_);
+        SDL_GetWindowSize(window_, &windowedW_, &windowedH_);
+        windowedPlaced_ = true;
+    }
+    if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        log("Render: cannot %s fullscreen: %s", on ? "enter" : "leave", SDL_GetError());
+        return false;
+    }
+    if (!on && was && windowedW_ > 0 && windowedH_ > 0) {
+        SDL_SetWindowSize(window_, windowedW_, windowedH_);
+        if (windowedPlaced_) {
+            SDL_SetWindowPosition(window_, windowedX_, windowedY_);
+        } else {
+            SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+        }
+    }
+    const Size drawable = getOutputSize();
+    if (drawable.width > 0 && drawable.height > 0) view_->setFrameSize(drawable);
+    return true;
+}
+
+bool WindowBackend::isFullscreen() const {
+    return window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
 Vec2 WindowBackend::getPixelRatio() const {
     int windowW = 0, windowH = 0;
     SDL_GetWindowSize(window_, &windowW, &windowH);
@@ -102,6 +137,18 @@ Vec2 WindowBackend::windowToDesign(const Vec2& windowPoint) const {
     if (!(view_->getFrameSize() == drawable) && drawable.width > 0 && drawable.height > 0)
         view_->setFrameSize(drawable);
     return view_->frameToDesign(Vec2(windowPoint.x * ratio.x, windowPoint.y * ratio.y));
+}
+
+bool WindowBackend::setIcon(const std::string& imagePath) {
+    SDL_Surface* icon = IMG_Load(imagePath.c_str());
+    if (!icon) {
+        log("Render: no window icon from \"%s\": %s", imagePath.c_str(), IMG_GetError());
+        return false;
+    }
+    // SDL copies the pixels for the window system; the surface is ours to free.
+    SDL_SetWindowIcon(window_, icon);
+    SDL_FreeSurface(icon);
+    return true;
 }
 
 }  // namespace engine

@@ -45,6 +45,17 @@ public:
     Vec2 getPixelRatio() const;
     // A point in window coordinates (mouse, touch) to design units.
     Vec2 windowToDesign(const Vec2& windowPoint) const;
+    // The window's icon (title bar, task bar, window switcher) from an image file
+    // (PNG; 64 or 128 px square reads well everywhere). A file that is missing or
+    // does not decode logs one line and keeps the window system's own icon: false.
+    bool setIcon(const std::string& imagePath);
+    // Desktop fullscreen on or off. Leaving it gives back the window's size and
+    // place from before, or the created size, centred, when it started fullscreen
+    // (window managers have no earlier size to restore then). The drawable size
+    // changes with it, so the view's frame size is set again here and on the resize
+    // event that follows. False, with a log line, when SDL refuses.
+    bool setFullscreen(bool on);
+    bool isFullscreen() const;
 
 private:
     WindowBackend() = default;
@@ -52,6 +63,12 @@ private:
     SDL_Window* window_ = nullptr;
     bool accelerated_ = false;
     bool ownsVideo_ = false;
+    // Where the window goes back to when fullscreen ends (screen coordinates).
+    int windowedX_ = 0;
+    int windowedY_ = 0;
+    int windowedW_ = 0;
+    int windowedH_ = 0;
+    bool windowedPlaced_ = false;  // false: centre it
     std::string rendererName_;
 };
 
