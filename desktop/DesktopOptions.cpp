@@ -143,7 +143,8 @@ std::string helpText() {
            "\n"
            "Options:\n"
            "  --resources DIR   asset folder (default: Resources/ next to the executable,\n"
-           "                    else the source tree's Resources/)\n"
+           "                    then ../share/bellory/ when installed, else the source\n"
+           "                    tree's Resources/)\n"
            "  --data-dir DIR    where settings and saved files go\n"
            "                    (default: $XDG_DATA_HOME/<app id>/)\n"
            "  --lang ja|en      language of the game (default: from the system locale)\n"
@@ -173,7 +174,8 @@ std::string helpText() {
            "  F11, Alt+Enter       fullscreen on or off (kept for the next launch)\n"
            "  Gamepad              D-pad or left stick: as the arrows (climb, dive,\n"
            "                       move the focus); A: press, skip the conversation;\n"
-           "                       B: back; Start: pause\n";
+           "                       B: back; Start: pause (in menus: press);\n"
+           "                       LB / RB: the previous / next button\n";
 }
 
 bool launchesFullscreen(const DesktopOptions& options, bool storedChoice) {
