@@ -8,7 +8,9 @@
 #include "GameManager.h"
 #include "GameStatus.h"
 #include "Player.h"
+#include "SC_Alice.h"
 #include "SC_Dash.h"
+#include "SC_Max.h"
 #include "SC_Main.h"
 #include "SC_Result.h"
 #include "SC_SelectManta.h"
@@ -98,6 +100,47 @@ TEST(KeyboardRun, FromTheFirstLaunchToAResultAndBackToTheTitleWithKeysAlone) {
         [&] { run.keyUp(SDLK_DOWN); },
     };
     playFirstLaunchToAResultAndBack(run, keys);
+}
+
+// Both side games from the selection and back with Return and Tab. The Alice
+// game's characters are the pointer's; nobody taps them here.
+TEST(KeyboardRun, BothSideGamesAreVisitedAndLeftWithKeysAlone) {
+    DesktopRun run;
+    ASSERT_TRUE(run.launch());
+    GameManager& gm = GameManager::getInstance();
+    gm.setAppFirst(false);
+    for (int i = 0; i < 5; ++i) gm.savePlayCnt();  // both buttons show from five plays on
+    ASSERT_TRUE(run.waitFor<SC_Title>(3));
+    run.h.advance(0.7f);
+    run.press(SDLK_RETURN);  // shows the focus on "btnStart"
+    run.press(SDLK_RETURN);
+    ASSERT_TRUE(run.waitFor<SC_SelectManta>(3));
+    run.h.advance(1.0f);
+
+    // Presses Return on `name`, reached with Tab, and then Return (Tab to "btnExit"
+    // where there is one) until the selection is back.
+    auto visit = [&](const char* name) {
+        for (int i = 0; i < 12 && run.focusName() != name; ++i) run.press(SDLK_TAB);
+        ASSERT_EQ(run.focusName(), name);
+        run.press(SDLK_RETURN);
+        for (int i = 0; i < 200 && !run.screen<SC_SelectManta>(); ++i) {
+            run.h.advance(0.5f);
+            // A result offers a retry first; the way out is a Tab or two away.
+            for (engine::Node* n : run.router.map().focusables()) {
+                if (n->getName() != "btnExit") continue;
+                for (int t = 0; t < 12 && run.focusName() != "btnExit"; ++t) run.press(SDLK_TAB);
+            }
+            run.press(SDLK_RETURN);
+        }
+        ASSERT_NE(run.screen<SC_SelectManta>(), nullptr) << "back from " << name;
+        run.h.advance(1.0f);
+    };
+    const int purse = gm.getAllOkiami();
+    visit("btnMax");
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
+    EXPECT_GT(gm.loadMaxTime(), 0) << "the fortune was told to its end";
+    EXPECT_GT(gm.getAllOkiami(), purse) << "and its present paid";
+    visit("btnAlice");
 }
 
 // ---- the gamepad ----------------------------------------------------------------------
