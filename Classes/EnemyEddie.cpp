@@ -2,6 +2,7 @@
 
 #include "SoundUtil.h"
 
+#include <engine/base/Random.h>
 #include <engine/action/Actions.h>
 #include <engine/scene/ParticleSystem.h>
 
@@ -90,7 +91,7 @@ void EnemyEddie::fire() {
             SoundUtil::getInstance().playSE(kMissileSound);
             break;
         case 2: {
-            const int r = std::rand() % 3;
+            const int r = engine::Random::next() % 3;
             if (r == 0) {
                 createGun(-25);
                 createGun(25);
@@ -132,7 +133,7 @@ void EnemyEddie::createMissile(const engine::Vec2& position, float rise, float f
         missile->addChild(trail);
     }
 
-    const int slope = 50 - std::rand() % 100;
+    const int slope = 50 - engine::Random::next() % 100;
     missile->runAction(engine::Sequence::create(
         engine::MoveBy::create(kLungeSec, {kLungeX, rise}), engine::DelayTime::create(0.0f),
         engine::MoveBy::create(flightTimeSec, {kLeftwards, static_cast<float>(slope)}),

@@ -54,7 +54,7 @@ public:
     void createGun(int offsetY);
     // One missile from position (object layer coordinates): it lunges forward
     // by (200, rise) in 0.3 s, then crosses leftwards by 800 in flightTimeSec
-    // with a random slope of -49 to 50 (one rand() draw).
+    // with a random slope of -49 to 50 (one random draw).
     void createMissile(const engine::Vec2& position, float rise, float flightTimeSec);
 
 protected:

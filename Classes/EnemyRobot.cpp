@@ -4,6 +4,7 @@
 #include "GameStatus.h"
 #include "SoundUtil.h"
 
+#include <engine/base/Random.h>
 #include <engine/action/Actions.h>
 #include <engine/scene/DrawNode.h>
 
@@ -71,9 +72,9 @@ void EnemyRobot::update(float dtSec) {
     if (!(updateAttack_ > updateAttackMax_)) return;
 
     updateAttack_ = 0.0f;
-    int r = std::rand() % 3;
+    int r = engine::Random::next() % 3;
     // One redraw only: the second draw stands even if it repeats.
-    if (r == oldR_) r = std::rand() % 3;
+    if (r == oldR_) r = engine::Random::next() % 3;
 
     const bool normal = mode_ == ROBOT_MODE_NORMAL;
     switch (r) {
@@ -200,10 +201,10 @@ void EnemyRobot::attackMissileRain(int pairs) {
         // Real division: each pair leaves 0.1 s after the one before.
         const float delaySec = static_cast<float>(i) / 10.0f;
         // Separate statements: the left missile's height is drawn first.
-        const int leftY = std::rand() % 2000;
+        const int leftY = engine::Random::next() % 2000;
         attackMissile({50.0f * static_cast<float>(i + 1), 600}, {2000, static_cast<float>(leftY)},
                       delaySec);
-        const int rightY = std::rand() % 2000;
+        const int rightY = engine::Random::next() % 2000;
         attackMissile({590.0f - 50.0f * static_cast<float>(i), 600},
                       {2000, static_cast<float>(rightY)}, delaySec);
     }

@@ -63,7 +63,7 @@ public:
     void attackMegaRasar();
 
     // n pairs of missiles, closing in from both sides of the robot; draws one
-    // rand() per missile (left then right of each pair).
+    // one random draw per missile (left then right of each pair).
     void attackMissileRain(int pairs);
 
 protected:

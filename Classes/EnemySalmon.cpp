@@ -3,6 +3,7 @@
 #include "CustomEvent.h"
 #include "SoundUtil.h"
 
+#include <engine/base/Random.h>
 #include <engine/action/Actions.h>
 #include <engine/event/EventDispatcher.h>
 #include <engine/event/EventListener.h>
@@ -20,7 +21,7 @@ constexpr const char* kSeFlare = "se_maoudamashii_magical26.mp3";
 constexpr const char* kSeMega = "se_maoudamashii_battle02.mp3";
 constexpr const char* kSeBody = "se_maoudamashii_explosion05.mp3";
 
-int randomMod(int n) { return std::rand() % n; }
+int randomMod(int n) { return engine::Random::next() % n; }
 
 void playSE(const char* file) { SoundUtil::getInstance().playSE(file); }
 

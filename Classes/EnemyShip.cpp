@@ -2,6 +2,7 @@
 
 #include "SoundUtil.h"
 
+#include <engine/base/Random.h>
 #include <engine/action/Actions.h>
 #include <engine/scene/DrawNode.h>
 
@@ -54,8 +55,8 @@ void EnemyShip::attackRandomTarget() {
         target->setTexture(kTargetImage);
         target->setAnchorPoint({0.5f, 0.5f});
         // Separate statements: x is drawn before y.
-        const int x = 200 + std::rand() % 1280;
-        const int y = 200 + std::rand() % 560;
+        const int x = 200 + engine::Random::next() % 1280;
+        const int y = 200 + engine::Random::next() % 560;
         target->setPosition(static_cast<float>(x), static_cast<float>(y));
         target->setHitR(kTargetHitR);
         target->setDamage(kTargetDamage);
@@ -63,7 +64,7 @@ void EnemyShip::attackRandomTarget() {
 
         target->setScale(kTargetStartScale);
         target->setOpacity(0);
-        const float delaySec = static_cast<float>(std::rand() % 10) / 10.0f + 0.2f;
+        const float delaySec = static_cast<float>(engine::Random::next() % 10) / 10.0f + 0.2f;
         // The target owns its program; capturing the raw pointer is safe because
         // the action dies with the node.
         target->runAction(engine::Sequence::create(

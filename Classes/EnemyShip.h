@@ -32,7 +32,7 @@ public:
 
     void update(float dtSec) override;
     // One shelling: five target marks registered with the run status. Draws
-    // three rand() values per target, in the order x, y, delay.
+    // three random draws per target, in the order x, y, delay.
     void attackRandomTarget();
 
 protected:

@@ -6,6 +6,7 @@
 #include "GameStatus.h"
 #include "RefManta.h"
 
+#include <engine/base/Random.h>
 #include <engine/action/Actions.h>
 #include <engine/action/Animate.h>
 #include <engine/base/Log.h>
@@ -212,7 +213,7 @@ void Player::showMsg(const StrList& list) {
         engine::log("Player::showMsg: empty remark list ignored");
         return;
     }
-    const std::string pick = list[static_cast<std::size_t>(std::rand()) % list.size()];
+    const std::string pick = list[static_cast<std::size_t>(engine::Random::next()) % list.size()];
     if (!belloryMsg_.empty()) return;  // one bubble at a time; the new one is dropped
 
     belloryMsg_ = pick;
@@ -245,7 +246,7 @@ void Player::showMsgNormal(BELLORY_FASE fase) {
         showMsg(strNegaList_);
         return;
     }
-    if (std::rand() % 2 == 1) {
+    if (engine::Random::next() % 2 == 1) {
         showMsg(strPosiList_);
         return;
     }

@@ -9,6 +9,7 @@
 #include "SoundUtil.h"
 #include "Utils.h"
 
+#include <engine/base/Random.h>
 #include <engine/action/Actions.h>
 #include <engine/base/Log.h>
 #include <engine/base/RefPtr.h>
@@ -102,7 +103,7 @@ void SC_Alice::setRandom(std::function<int()> random) { randomFn() = std::move(r
 
 int SC_Alice::draw() {
     // Every use is a modulo: a negative draw from a replaced source is folded back.
-    const int d = randomFn() ? randomFn()() : std::rand();
+    const int d = randomFn() ? randomFn()() : engine::Random::next();
     return d < 0 ? -(d + 1) : d;
 }
 

@@ -42,7 +42,7 @@ public:
     static SC_Alice* create();
     bool init() override;
 
-    // Test seam: the source of random draws (default rand()); empty restores it.
+    // Test seam: the source of random draws (default engine::Random); empty restores it.
     static void setRandom(std::function<int()> random);
 
     // ---- properties ------------------------------------------------------------------

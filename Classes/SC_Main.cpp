@@ -14,6 +14,7 @@
 #include "SoundUtil.h"
 #include "Utils.h"
 
+#include <engine/base/Random.h>
 #include <engine/action/Actions.h>
 #include <engine/base/Log.h>
 #include <engine/core/Director.h>
@@ -427,14 +428,14 @@ void SC_Main::update(float dtSec) {
 
     if (updateCloud_ > 1) {
         updateCloud_ = 0;
-        const float y = static_cast<float>(std::rand() % 200 + 2000) - s->getHeight();
-        const float scale = static_cast<float>(std::rand() % 10) / 10.0f + 0.5f;
+        const float y = static_cast<float>(engine::Random::next() % 200 + 2000) - s->getHeight();
+        const float scale = static_cast<float>(engine::Random::next() % 10) / 10.0f + 0.5f;
         createCloud({2000, y}, scale);
     }
 
     moveObjects(speed, buoyancy);
 
-    if (updateStr_ > 5 && std::rand() % 2 == 0) {
+    if (updateStr_ > 5 && engine::Random::next() % 2 == 0) {
         updateStr_ = 0;
         player_->showMsgNormal(fase_);
     }
@@ -509,7 +510,7 @@ void SC_Main::moveObjects(float speed, float buoyancy) {
                     s->addPower(mantaSelect_->getCure());
                     updatePower();
                     remove();
-                    if (std::rand() % 5 == 0) player_->showMsgOkiami(fase_);
+                    if (engine::Random::next() % 5 == 0) player_->showMsgOkiami(fase_);
                     updateOkiami();
                 } else if (doOutLeftScreen(n)) {
                     remove();
@@ -601,7 +602,7 @@ void SC_Main::appendOkiami() {
     if (!(meterOkiami_ > meterOkiamiMax_)) return;
     meterOkiami_ = 0;
     if (!okiamiEnabled_) return;  // no krill during conversations
-    const int r = std::rand();
+    const int r = engine::Random::next();
     const float h0 = status()->getHeight();
     if (r % 2 == 0 && okiamiHeight_ <= 1000) {
         for (int i = 0; i < 5; ++i) {

@@ -8,6 +8,7 @@
 #include "SoundUtil.h"
 #include "Utils.h"
 
+#include <engine/base/Random.h>
 #include <engine/action/Actions.h>
 #include <engine/base/Log.h>
 #include <engine/base/RefPtr.h>
@@ -171,7 +172,7 @@ int SC_Max::now() {
     return clockFn() ? clockFn()() : GameManager::getInstance().getNowTime();
 }
 
-int SC_Max::draw() { return randomFn() ? randomFn()() : std::rand(); }
+int SC_Max::draw() { return randomFn() ? randomFn()() : engine::Random::next(); }
 
 bool SC_Max::init() {
     if (!Layer::init()) return false;

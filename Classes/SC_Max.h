@@ -43,7 +43,7 @@ public:
     bool init() override;
 
     // Test seams: the clock (seconds since the epoch; default
-    // GameManager::getNowTime) and the source of random draws (default rand()).
+    // GameManager::getNowTime) and the source of random draws (default engine::Random).
     // An empty function restores the default.
     static void setClock(std::function<int()> clock);
     static void setRandom(std::function<int()> random);

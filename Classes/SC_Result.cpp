@@ -8,6 +8,7 @@
 #include "SnsInterface.h"
 #include "Utils.h"
 
+#include <engine/base/Random.h>
 #include <engine/action/Actions.h>
 #include <engine/base/Log.h>
 #include <engine/core/Application.h>
@@ -109,7 +110,7 @@ bool SC_Result::init(int type) {
     bool showSticker = false;
     if (newRecord && playCount > 0) {
         if (playCount == 2) showReview = true;
-        const int k = std::rand() % 3;
+        const int k = engine::Random::next() % 3;
         if (playCount > 2 && !reviewClicked && k == 0) showReview = true;
         if (k == 1) showSticker = true;
     }
@@ -147,7 +148,7 @@ bool SC_Result::init(int type) {
 void SC_Result::buildStamp(engine::Node* layout, bool showReview, bool showSticker) {
     auto* stamp = child<engine::Sprite>(layout, "spStamp");
     if (!stamp) return;
-    stamp->setTexture(kStampPictures[std::rand() % kStampPictureCount]);
+    stamp->setTexture(kStampPictures[engine::Random::next() % kStampPictureCount]);
     auto* caption = engine::layout::findChild<engine::Sprite>(stamp, "spStr");
     if (!caption) engine::log("SC_Result: %s has no \"spStamp/spStr\"; skipped", kLayout);
 

@@ -12,6 +12,7 @@
 #include "SC_SelectManta.h"
 #include "SC_Title.h"
 
+#include <engine/base/Random.h>
 #include <engine/core/Director.h>
 #include <engine/layout/LayoutLoader.h>
 #include <engine/platform/FileUtils.h>
@@ -61,7 +62,7 @@ protected:
         for (RefManta* m : GameManager::getInstance().getMantaList())
             if (m->getMantaId() == "manta") status->setRefManta(m);
         GameManager::getInstance().setControlType(controlType);
-        std::srand(7);
+        engine::Random::seed(7);
         engine::Director::getInstance()->replaceScene(SC_Main::createScene(""));
         run.h.step(1);
         stage = run.screen<SC_Main>();

@@ -1,6 +1,7 @@
 // ParticleSystem: reading particle files, emission rate, motion, free and
 // relative position types, reset, auto-remove, bad files, the Running contract,
 // drawing and the system's own random numbers.
+#include <engine/base/Random.h>
 #include <engine/core/Director.h>
 #include <engine/render/DrawList.h>
 #include <engine/render/Texture2D.h>
@@ -372,13 +373,13 @@ TEST_F(ParticleSystemTest, RandomSpreadNeverTouchesTheGamesRandomNumbers) {
     c.lifeVariance = 0.5f;
     c.sourcePositionVariance = {30, 30};
 
-    std::srand(42);
-    const int expected[3] = {std::rand(), std::rand(), std::rand()};
-    std::srand(42);
+    engine::Random::seed(42);
+    const long expected[3] = {engine::Random::next(), engine::Random::next(), engine::Random::next()};
+    engine::Random::seed(42);
     ParticleSystem* system = addToScene(ParticleSystem::createWithConfig(c));
     harness_.step(60);
     ASSERT_GT(system->getParticleCount(), 50);
-    for (int value : expected) EXPECT_EQ(std::rand(), value);
+    for (long value : expected) EXPECT_EQ(engine::Random::next(), value);
 
     // And the spread is real: particles are not all in one place.
     const Vec2 a = system->getParticleWorldPosition(0);

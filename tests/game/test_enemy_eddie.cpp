@@ -8,6 +8,7 @@
 #include "GameStatus.h"
 #include "StageFixture.h"
 
+#include <engine/base/Random.h>
 #include <engine/base/RefPtr.h>
 #include <engine/core/Director.h>
 #include <engine/platform/Audio.h>
@@ -39,11 +40,11 @@ int soundCount(const engine::AudioState& audio, const std::string& file) {
     return n;
 }
 
-// A seed after which the next rand() % n is want: the test's draws are replayed.
+// A seed after which the next draw % n is want: the test's draws are replayed.
 unsigned seedGiving(int n, int want) {
     for (unsigned s = 1; s < 1000000; ++s) {
-        std::srand(s);
-        if (std::rand() % n == want) return s;
+        engine::Random::seed(s);
+        if (engine::Random::next() % n == want) return s;
     }
     ADD_FAILURE() << "no seed gives " << want << " mod " << n;
     return 1;
@@ -167,9 +168,9 @@ TEST_F(Fighter, SingleMissilesStartDownwardsAndAlternate) {
 
 TEST_F(Fighter, AMissileLungesThenCrossesLeftwardsAndRemovesItself) {
     const unsigned seed = 777;
-    std::srand(seed);
-    const int slope = 50 - std::rand() % 100;
-    std::srand(seed);
+    engine::Random::seed(seed);
+    const int slope = 50 - engine::Random::next() % 100;
+    engine::Random::seed(seed);
     engine::RefPtr<EnemyEddie> eddie(EnemyEddie::create());
     const Vec2 from{900, 300};
     eddie->createMissile(from, 120, 4.0f);
@@ -192,12 +193,12 @@ TEST_F(Fighter, AMissileLungesThenCrossesLeftwardsAndRemovesItself) {
 
 TEST_F(Fighter, TheMissileSlopeRunsFromMinus49To50) {
     struct Case {
-        int draw;  // rand() % 100
+        int draw;  // draw % 100
         int slope;
     };
     for (const Case c : {Case{0, 50}, Case{99, -49}, Case{50, 0}}) {
         SCOPED_TRACE("draw " + std::to_string(c.draw));
-        std::srand(seedGiving(100, c.draw));
+        engine::Random::seed(seedGiving(100, c.draw));
         engine::RefPtr<EnemyEddie> eddie(EnemyEddie::create());
         eddie->createMissile({800, 400}, 0, 3.0f);
         auto missiles = flush();
@@ -212,7 +213,7 @@ TEST_F(Fighter, TheMissileSlopeRunsFromMinus49To50) {
 struct Volley {
     const char* name;
     int mode;
-    int draw;                     // rand() % 3 for mode 2, unused otherwise
+    int draw;                     // draw % 3 for mode 2, unused otherwise
     std::vector<int> gunOffsets;  // one burst per offset, in order
     std::vector<float> rises;     // missiles, in order
     std::vector<float> flightSec;
@@ -236,7 +237,7 @@ TEST_F(Fighter, EachModeFiresItsPatternAndSetsTheNextInterval) {
     };
     for (const Volley& v : volleys) {
         SCOPED_TRACE(v.name);
-        if (v.draw >= 0) std::srand(seedGiving(3, v.draw));
+        if (v.draw >= 0) engine::Random::seed(seedGiving(3, v.draw));
         EnemyEddie* eddie = addFighter();
         eddie->setAttackMode(v.mode);
         const int gun0 = soundCount(h_.audio(), kGunSound);

@@ -7,6 +7,7 @@
 #include "EnemySprite.h"
 #include "Player.h"
 
+#include <engine/base/Random.h>
 #include <engine/platform/Audio.h>
 #include <engine/scene/Layer.h>
 #include <engine/scene/Scene.h>
@@ -276,12 +277,12 @@ TEST_F(LaserAlone, TurretsAndMaxDrawNoRandomNumbers) {
     EnemyLaser* max = place({590, 460}, true);
     turret->setFlagAttack(true);
     max->setFlagAttack(true);
-    std::srand(1234);
-    const int expected = std::rand();
-    std::srand(1234);
+    engine::Random::seed(1234);
+    const int expected = engine::Random::next();
+    engine::Random::seed(1234);
     h_.advance(12.0f);
     EXPECT_GT(registered().size(), 40u);
-    EXPECT_EQ(std::rand(), expected) << "other enemies' draws stay as seeded";
+    EXPECT_EQ(engine::Random::next(), expected) << "other enemies' draws stay as seeded";
 }
 
 // ---- on the stage ---------------------------------------------------------------------

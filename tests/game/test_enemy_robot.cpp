@@ -7,6 +7,7 @@
 #include "Player.h"
 #include "StageFixture.h"
 
+#include <engine/base/Random.h>
 #include <engine/base/RefPtr.h>
 #include <engine/core/Director.h>
 #include <engine/platform/Audio.h>
@@ -34,11 +35,11 @@ bool shows(const engine::Sprite* s, const std::string& file) {
            path.compare(path.size() - file.size(), file.size(), file) == 0;
 }
 
-// The first seed from 1 whose first rand() % 3 gives r.
+// The first seed from 1 whose first draw % 3 gives r.
 unsigned seedForFirstDraw(int r) {
     for (unsigned seed = 1;; ++seed) {
-        std::srand(seed);
-        if (std::rand() % 3 == r) return seed;
+        engine::Random::seed(seed);
+        if (engine::Random::next() % 3 == r) return seed;
     }
 }
 
@@ -133,7 +134,7 @@ struct Choice {
     std::size_t hazards;   // registered by the attack
     int damage;            // of the first hazard
     int tag;               // of the first hazard
-    int drawsAfterChoice;  // rand() calls made by the attack itself
+    int drawsAfterChoice;  // draws made by the attack itself
 };
 
 TEST_F(Robot, EachChoiceFiresItsAttackAndSetsTheNextTimer) {
@@ -154,14 +155,14 @@ TEST_F(Robot, EachChoiceFiresItsAttackAndSetsTheNextTimer) {
         robot->setUpdateAttack(robot->getUpdateAttackMax());
 
         const unsigned seed = seedForFirstDraw(c.r);
-        std::srand(seed);
-        std::rand();
-        for (int i = 0; i < c.drawsAfterChoice; ++i) std::rand();
-        const int nextDraw = std::rand();
+        engine::Random::seed(seed);
+        engine::Random::next();
+        for (int i = 0; i < c.drawsAfterChoice; ++i) engine::Random::next();
+        const int nextDraw = engine::Random::next();
 
-        std::srand(seed);
+        engine::Random::seed(seed);
         robot->update(1.0f / 60);
-        EXPECT_EQ(std::rand(), nextDraw) << "one draw for the choice, then the attack's own";
+        EXPECT_EQ(engine::Random::next(), nextDraw) << "one draw for the choice, then the attack's own";
         EXPECT_EQ(robot->getOldR(), c.r);
         EXPECT_FLOAT_EQ(robot->getUpdateAttack(), 0.0f);
         EXPECT_FLOAT_EQ(robot->getUpdateAttackMax(), c.nextMax);
@@ -179,7 +180,7 @@ TEST_F(Robot, TheFirstChoiceCanBeAnyOfTheThree) {
         EnemyRobot* robot = EnemyRobot::create();
         robot->setFlagAttack(true);
         robot->setUpdateAttack(3.5f);
-        std::srand(seedForFirstDraw(r));
+        engine::Random::seed(seedForFirstDraw(r));
         robot->update(0);
         EXPECT_EQ(robot->getOldR(), r);
     }
@@ -189,8 +190,8 @@ TEST_F(Robot, ARepeatedDrawIsDrawnOnceMoreAndTheSecondStands) {
     // Seeds whose first two draws (mod 3) are (0, 0) and (0, 2).
     unsigned bothRepeat = 0, secondDiffers = 0;
     for (unsigned seed = 1; !(bothRepeat && secondDiffers); ++seed) {
-        std::srand(seed);
-        const int a = std::rand() % 3, b = std::rand() % 3;
+        engine::Random::seed(seed);
+        const int a = engine::Random::next() % 3, b = engine::Random::next() % 3;
         if (a == 0 && b == 0 && !bothRepeat) bothRepeat = seed;
         if (a == 0 && b == 2 && !secondDiffers) secondDiffers = seed;
     }
@@ -209,7 +210,7 @@ TEST_F(Robot, ARepeatedDrawIsDrawnOnceMoreAndTheSecondStands) {
         robot->setFlagAttack(true);
         robot->setOldR(c.oldR);
         robot->setUpdateAttack(3.5f);
-        std::srand(c.seed);
+        engine::Random::seed(c.seed);
         robot->update(0);
         EXPECT_EQ(robot->getOldR(), c.expected);
     }
@@ -272,7 +273,7 @@ TEST_F(Robot, TheRobotIsBackInPlaceBeforeItsNextAttack) {
         robot->setUpdateAttack(robot->getUpdateAttackMax());
         robot->setFlagAttack(true);
         const Vec2 home = robot->getPosition();
-        std::srand(seedForFirstDraw(2));
+        engine::Random::seed(seedForFirstDraw(2));
         h_.step(1);
         ASSERT_EQ(robot->getOldR(), 2) << "the body attack";
 
@@ -364,10 +365,10 @@ TEST_F(Robot, TheMegaBodyIsABandWhileItsBeamShinesAndRetiresAfterSlidingBack) {
 
 TEST_F(Robot, MissileRainLaunchesPairsClosingInWithFreshHeights) {
     EnemyRobot* robot = placeRobot();
-    std::srand(77);
+    engine::Random::seed(77);
     std::vector<int> heights;
-    for (int i = 0; i < 10; ++i) heights.push_back(std::rand() % 2000);
-    std::srand(77);
+    for (int i = 0; i < 10; ++i) heights.push_back(engine::Random::next() % 2000);
+    engine::Random::seed(77);
     robot->attackMissileRain(5);
     const std::vector<EnemySprite*> missiles = registered();
     ASSERT_EQ(missiles.size(), 10u);

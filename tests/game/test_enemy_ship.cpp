@@ -7,6 +7,7 @@
 #include "Player.h"
 #include "StageFixture.h"
 
+#include <engine/base/Random.h>
 #include <engine/base/RefPtr.h>
 #include <engine/core/Director.h>
 #include <engine/platform/Audio.h>
@@ -34,13 +35,13 @@ struct Draw {
     float x, y, delaySec;
 };
 std::vector<Draw> replayDraws(unsigned seed, int targets) {
-    std::srand(seed);
+    engine::Random::seed(seed);
     std::vector<Draw> out;
     for (int i = 0; i < targets; ++i) {
         Draw d{};
-        d.x = static_cast<float>(200 + std::rand() % 1280);
-        d.y = static_cast<float>(200 + std::rand() % 560);
-        d.delaySec = static_cast<float>(std::rand() % 10) / 10.0f + 0.2f;
+        d.x = static_cast<float>(200 + engine::Random::next() % 1280);
+        d.y = static_cast<float>(200 + engine::Random::next() % 560);
+        d.delaySec = static_cast<float>(engine::Random::next() % 10) / 10.0f + 0.2f;
         out.push_back(d);
     }
     return out;
@@ -151,11 +152,11 @@ TEST_F(Ship, ShellingsFollowTheAttackSwitchAndKeepTheElapsedTimeWhileOff) {
 TEST_F(Ship, EachShellingMakesFiveTargetsFromThreeDrawsApiece) {
     const unsigned kSeed = 4242;
     const std::vector<Draw> expected = replayDraws(kSeed, EnemyShip::kTargetsPerShelling);
-    const int nextDraw = std::rand();  // the draw that must come after the shelling's 15
+    const int nextDraw = engine::Random::next();  // the draw that must come after the shelling's 15
 
-    std::srand(kSeed);
+    engine::Random::seed(kSeed);
     EnemyShip::create()->attackRandomTarget();
-    EXPECT_EQ(std::rand(), nextDraw) << "exactly three draws per target";
+    EXPECT_EQ(engine::Random::next(), nextDraw) << "exactly three draws per target";
 
     const auto& list = status()->getAddGameObjectList();
     ASSERT_EQ(list.size(), expected.size());
@@ -182,7 +183,7 @@ TEST_F(Ship, EachShellingMakesFiveTargetsFromThreeDrawsApiece) {
 TEST_F(Ship, ATargetClosesInHarmlessExplodesArmedForFourTenthsAndRetires) {
     const unsigned kSeed = 99;
     const std::vector<Draw> draws = replayDraws(kSeed, EnemyShip::kTargetsPerShelling);
-    std::srand(kSeed);
+    engine::Random::seed(kSeed);
     EnemyShip::create()->attackRandomTarget();
     const std::vector<EnemySprite*> targets = flush();
     ASSERT_EQ(targets.size(), draws.size());
@@ -279,7 +280,7 @@ protected:
 TEST_F(ShipOnStage, StartAndStopAttackDriveTheShellingAndTargetsDriftInFromTheRight) {
     ASSERT_NE(startQuiet(), nullptr);
     EnemyShip* ship = placeShip();
-    std::srand(7);
+    engine::Random::seed(7);
     h_.step(30);
     EXPECT_TRUE(targetsOnLayer().empty()) << "attacks are off until the stage starts them";
 
@@ -308,7 +309,7 @@ TEST_F(ShipOnStage, StartAndStopAttackDriveTheShellingAndTargetsDriftInFromTheRi
 
 TEST_F(ShipOnStage, ATargetHitWhileArmedVanishesBeforeItsRetiringCall) {
     ASSERT_NE(startQuiet(), nullptr);
-    std::srand(3);
+    engine::Random::seed(3);
     EnemyShip::create()->attackRandomTarget();
     // Keep one mark; send the other four far out of reach.
     engine::RefPtr<EnemySprite> hit(

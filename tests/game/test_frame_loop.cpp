@@ -6,6 +6,7 @@
 #include "EnemySprite.h"
 #include "Player.h"
 
+#include <engine/base/Random.h>
 #include <engine/core/Director.h>
 #include <engine/platform/Audio.h>
 #include <engine/scene/Scene.h>
@@ -281,10 +282,10 @@ TEST_F(FrameLoop, KrillGroupsFollowTheRandomParityAndTheirHeight) {
         // A seed whose first number has the wanted parity.
         unsigned seed = 1;
         for (;; ++seed) {
-            std::srand(seed);
-            if ((std::rand() % 2 == 0) == c.even) break;
+            engine::Random::seed(seed);
+            if ((engine::Random::next() % 2 == 0) == c.even) break;
         }
-        std::srand(seed);
+        engine::Random::seed(seed);
         status()->clearGameObjectList();
         stage_->setOkiamiHeight(c.height);
         stage_->setMeterOkiami(stage_->getMeterOkiamiMax() + 1);

@@ -13,6 +13,7 @@
 #include "SC_Title.h"
 #include "SnsInterface.h"
 
+#include <engine/base/Random.h>
 #include <engine/core/Application.h>
 #include <engine/core/Director.h>
 #include <engine/platform/JavaBridge.h>
@@ -43,9 +44,9 @@ const std::string kHost = BELLORY_HOST_ACTIVITY_CLASS;
 // second value, in order.
 unsigned seedFor(const std::vector<std::pair<int, int>>& draws) {
     for (unsigned seed = 1; seed < 1000000; ++seed) {
-        std::srand(seed);
+        engine::Random::seed(seed);
         bool fits = true;
-        for (const auto& [modulus, value] : draws) fits = fits && std::rand() % modulus == value;
+        for (const auto& [modulus, value] : draws) fits = fits && engine::Random::next() % modulus == value;
         if (fits) return seed;
     }
     ADD_FAILURE() << "no seed gives the wanted draws";
@@ -97,7 +98,7 @@ protected:
         GameStatus* status = manager_.getGameStatus();
         status->setRefManta(manta(mantaId));
         status->setOkiami(krill);
-        if (seed) std::srand(seed);
+        if (seed) engine::Random::seed(seed);
         engine::Director::getInstance()->replaceScene(SC_Result::createScene(type));
         h_.step(1);
         engine::Scene* scene = h_.runningScene();
@@ -170,10 +171,10 @@ TEST_F(ResultScreen, EqualKrillIsNoRecordAndAPoorerRunNeverLowersTheMantasScore)
         const unsigned seed = 12345;
         open(SC_Result::kGameOver, c.krill, "manta", seed);
         // Without a record nothing is drawn: the generator is where the seed left it.
-        const int nextDraw = std::rand();
-        std::srand(seed);
+        const int nextDraw = engine::Random::next();
+        engine::Random::seed(seed);
         if (!c.record) {
-            EXPECT_EQ(nextDraw, std::rand());
+            EXPECT_EQ(nextDraw, engine::Random::next());
         }
         const float stampX = find("spStamp")->getPositionX();
         h_.advance(2.5f);

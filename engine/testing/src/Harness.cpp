@@ -1,6 +1,7 @@
 #include <engine/testing/Harness.h>
 
 #include <engine/base/AutoreleasePool.h>
+#include <engine/base/Random.h>
 #include <engine/base/Log.h>
 #include <engine/core/Application.h>
 #include <engine/core/Director.h>
@@ -52,6 +53,7 @@ Harness::Harness(HarnessOptions options) : options_(std::move(options)) {
     Application::setCurrentLanguage(languageFromCode(options_.language));
     Audio::getInstance().useSilentBackend();
     JavaBridge::getInstance().reset();
+    Random::reset();
 }
 
 Harness::~Harness() {
