@@ -9,7 +9,7 @@
 
 namespace desktop {
 
-Gamepads::~Gamepads() { closeAll(nullptr); }
+Gamepads::~Gamepads() { closeAll({}); }
 
 void Gamepads::loadMappings(const std::string& dataDir) {
     const std::filesystem::path file = std::filesystem::path(dataDir) / kMappingFile;
@@ -66,7 +66,7 @@ void Gamepads::applyDeadZone(int rawX, int rawY, float& x, float& y) {
     y = fy / length * scaled;
 }
 
-void Gamepads::handle(const SDL_Event& event, InputMap& map) {
+void Gamepads::handle(const SDL_Event& event, const Emit& emit) {
     switch (event.type) {
         case SDL_CONTROLLERDEVICEADDED: {
             // `which` is the device index here; the instance id names it from now on.
@@ -92,7 +92,7 @@ void Gamepads::handle(const SDL_Event& event, InputMap& map) {
             if (it == pads_.end()) return;
             SDL_GameControllerClose(it->second.controller);
             pads_.erase(it);
-            map.releaseSource(kPadSourceBase + static_cast<InputSource>(id));
+            emit(InputEvent::of(InputKind::SourceGone, kPadSourceBase + static_cast<InputSource>(id)));
             engine::log("Bellory: gamepad %d disconnected", id);
             return;
         }
@@ -102,11 +102,8 @@ void Gamepads::handle(const SDL_Event& event, InputMap& map) {
             const std::optional<Command> command = commandFor(event.cbutton.button);
             if (!command) return;
             const InputSource source = kPadSourceBase + static_cast<InputSource>(event.cbutton.which);
-            if (event.type == SDL_CONTROLLERBUTTONDOWN) {
-                map.press(*command, source);
-            } else {
-                map.release(*command, source);
-            }
+            emit(InputEvent::commandEvent(*command, source,
+                                          event.type == SDL_CONTROLLERBUTTONDOWN));
             return;
         }
         case SDL_CONTROLLERAXISMOTION: {
@@ -122,7 +119,7 @@ void Gamepads::handle(const SDL_Event& event, InputMap& map) {
             }
             float x = 0, y = 0;
             applyDeadZone(pad.rawX, pad.rawY, x, y);
-            map.setStick(kPadSourceBase + static_cast<InputSource>(it->first), x, y);
+            emit(InputEvent::stick(kPadSourceBase + static_cast<InputSource>(it->first), x, y));
             return;
         }
         default:
@@ -130,9 +127,9 @@ void Gamepads::handle(const SDL_Event& event, InputMap& map) {
     }
 }
 
-void Gamepads::closeAll(InputMap* map) {
+void Gamepads::closeAll(const Emit& emit) {
     for (auto& [id, pad] : pads_) {
-        if (map) map->releaseSource(kPadSourceBase + static_cast<InputSource>(id));
+        if (emit) emit(InputEvent::of(InputKind::SourceGone, kPadSourceBase + static_cast<InputSource>(id)));
         SDL_GameControllerClose(pad.controller);
     }
     pads_.clear();

@@ -11,10 +11,11 @@
 //   LB / RB             Previous / Next
 #pragma once
 
-#include "InputMap.h"
+#include "InputEvent.h"
 
 #include <SDL_events.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -39,10 +40,12 @@ public:
 
     // True for the controller events it handles (device, button, axis).
     static bool isPadEvent(const SDL_Event& event);
+    // Where the commands go.
+    using Emit = std::function<void(const InputEvent&)>;
     // Opens and closes pads, and turns buttons and sticks into commands.
-    void handle(const SDL_Event& event, InputMap& map);
-    // Closes every pad (before SDL_Quit).
-    void closeAll(InputMap* map);
+    void handle(const SDL_Event& event, const Emit& emit);
+    // Closes every pad (before SDL_Quit), ending their holds.
+    void closeAll(const Emit& emit);
     std::size_t openCount() const { return pads_.size(); }
 
     static std::optional<Command> commandFor(int sdlButton);

@@ -69,45 +69,58 @@ void InputRouter::dispatchQueued() {
 }
 
 void InputRouter::pumpFrame() {
+    ++frame_;
+    if (frameObserver_) frameObserver_(frame_);
     dispatchQueued();
+    // Injected input (the autopilot, a replay) comes after the devices', in its own order.
+    std::vector<InputEvent> injected;
+    injected.swap(injected_);
+    for (const InputEvent& event : injected) apply(event);
     map_.frame(static_cast<float>(engine::Director::getInstance()->getAnimationInterval()));
 }
 
+void InputRouter::inject(InputEvent event) { injected_.push_back(std::move(event)); }
+
 void InputRouter::shutdown() {
-    pads_.closeAll(&map_);
+    pads_.closeAll([this](const InputEvent& e) { apply(e); });
     map_.detach();
 }
 
+// ---- SDL's events into the game's ----------------------------------------------------------
+
 void InputRouter::dispatch(const SDL_Event& event) {
+    auto touch = [this](InputKind kind, std::int64_t source, const Vec2& point) {
+        apply(InputEvent::touch(kind, source, point));
+    };
+    auto window = [this](int x, int y) {
+        return windowToDesign(view(), Vec2(static_cast<float>(x), static_cast<float>(y)),
+                              pixelRatio_);
+    };
+    auto finger = [this](const SDL_TouchFingerEvent& f) {
+        return normalizedToDesign(view(), Vec2(f.x, f.y));
+    };
     switch (event.type) {
         case SDL_MOUSEBUTTONDOWN:
-            map_.pointerMoved();
-            touchBegan(kMouseSource,
-                       windowToDesign(view(), Vec2(event.button.x, event.button.y), pixelRatio_));
+            apply(InputEvent::of(InputKind::PointerMoved));
+            touch(InputKind::TouchBegan, kMouseSource, window(event.button.x, event.button.y));
             break;
         case SDL_MOUSEMOTION:
-            map_.pointerMoved();
+            apply(InputEvent::of(InputKind::PointerMoved));
             if (!(event.motion.state & SDL_BUTTON_LMASK)) break;
-            touchMoved(kMouseSource,
-                       windowToDesign(view(), Vec2(event.motion.x, event.motion.y), pixelRatio_));
+            touch(InputKind::TouchMoved, kMouseSource, window(event.motion.x, event.motion.y));
             break;
         case SDL_MOUSEBUTTONUP:
-            touchEnded(kMouseSource,
-                       windowToDesign(view(), Vec2(event.button.x, event.button.y), pixelRatio_),
-                       false);
+            touch(InputKind::TouchEnded, kMouseSource, window(event.button.x, event.button.y));
             break;
         case SDL_FINGERDOWN:
-            map_.pointerMoved();
-            touchBegan(event.tfinger.fingerId,
-                       normalizedToDesign(view(), Vec2(event.tfinger.x, event.tfinger.y)));
+            apply(InputEvent::of(InputKind::PointerMoved));
+            touch(InputKind::TouchBegan, event.tfinger.fingerId, finger(event.tfinger));
             break;
         case SDL_FINGERMOTION:
-            touchMoved(event.tfinger.fingerId,
-                       normalizedToDesign(view(), Vec2(event.tfinger.x, event.tfinger.y)));
+            touch(InputKind::TouchMoved, event.tfinger.fingerId, finger(event.tfinger));
             break;
         case SDL_FINGERUP:
-            touchEnded(event.tfinger.fingerId,
-                       normalizedToDesign(view(), Vec2(event.tfinger.x, event.tfinger.y)), false);
+            touch(InputKind::TouchEnded, event.tfinger.fingerId, finger(event.tfinger));
             break;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
@@ -115,13 +128,14 @@ void InputRouter::dispatch(const SDL_Event& event) {
             break;
         case SDL_TEXTINPUT:
             composition_.clear();
-            engine::TextInput::dispatchText(event.text.text);
+            apply(InputEvent::textEvent(event.text.text));
             break;
         case SDL_TEXTEDITING:
             if (engine::TextInput::focused()) composition_ = event.edit.text;
             break;
         default:
-            if (Gamepads::isPadEvent(event)) pads_.handle(event, map_);
+            if (Gamepads::isPadEvent(event))
+                pads_.handle(event, [this](const InputEvent& e) { apply(e); });
             break;
     }
 }
@@ -129,17 +143,69 @@ void InputRouter::dispatch(const SDL_Event& event) {
 void InputRouter::cancelAll() {
     // What came before the loss of focus still happens first.
     dispatchQueued();
-    engine::EventDispatcher* dispatcher = engine::Director::getInstance()->getEventDispatcher();
-    auto held = std::move(touches_);
-    touches_.clear();
-    for (auto& [source, touch] : held) {
-        dispatcher->dispatchTouch(engine::EventTouch::EventCode::CANCELLED, touch);
-        touch->release();
-    }
     // Their releases will arrive in another window, if at all.
     pressedKeys_.clear();
     mapKeys_.clear();
-    map_.releaseAll();
+    apply(InputEvent::of(InputKind::CancelAll));
+}
+
+// ---- the game's input, applied --------------------------------------------------------------
+
+void InputRouter::apply(const InputEvent& event) {
+    if (observer_) observer_(frame_, event);
+    engine::EventDispatcher* dispatcher = engine::Director::getInstance()->getEventDispatcher();
+    switch (event.kind) {
+        case InputKind::TouchBegan:
+            touchBegan(event.source, event.point);
+            break;
+        case InputKind::TouchMoved:
+            touchMoved(event.source, event.point);
+            break;
+        case InputKind::TouchEnded:
+            touchEnded(event.source, event.point, false);
+            break;
+        case InputKind::TouchCancelled:
+            touchEnded(event.source, event.point, true);
+            break;
+        case InputKind::EngineKey:
+            dispatcher->dispatchKey(event.key, event.pressed);
+            break;
+        case InputKind::Text:
+            engine::TextInput::dispatchText(event.text);
+            break;
+        case InputKind::DeleteBackward:
+            engine::TextInput::dispatchBackspace();
+            break;
+        case InputKind::Commit:
+            engine::TextInput::dispatchCommit();
+            break;
+        case InputKind::Command:
+            if (event.pressed) {
+                map_.press(event.command, static_cast<InputSource>(event.source));
+            } else {
+                map_.release(event.command, static_cast<InputSource>(event.source));
+            }
+            break;
+        case InputKind::Stick:
+            map_.setStick(static_cast<InputSource>(event.source), event.point.x, event.point.y);
+            break;
+        case InputKind::PointerMoved:
+            map_.pointerMoved();
+            break;
+        case InputKind::SourceGone:
+            map_.releaseSource(static_cast<InputSource>(event.source));
+            break;
+        case InputKind::CancelAll: {
+            auto held = std::move(touches_);
+            touches_.clear();
+            for (auto& [source, touch] : held) {
+                dispatcher->dispatchTouch(engine::EventTouch::EventCode::CANCELLED, touch);
+                touch->release();
+            }
+            map_.releaseAll();
+            break;
+        }
+    }
 }
 
 std::size_t InputRouter::heldTouchCount() const { return touches_.size(); }
@@ -191,13 +257,12 @@ void InputRouter::touchEnded(std::int64_t source, const Vec2& designPoint, bool 
 
 void InputRouter::key(const SDL_KeyboardEvent& event) {
     const HostKey hostKey = hostKeyFor(event.keysym.sym);
-    engine::EventDispatcher* dispatcher = engine::Director::getInstance()->getEventDispatcher();
 
     if (event.type == SDL_KEYUP) {
         if (auto it = mapKeys_.find(hostKey); it != mapKeys_.end()) {
             const Command command = it->second;
             mapKeys_.erase(it);
-            map_.release(command, kKeyboardSource);
+            apply(InputEvent::commandEvent(command, kKeyboardSource, false));
         }
     } else if (!event.repeat && !engine::TextInput::focused() &&
                !(event.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) &&
@@ -206,7 +271,7 @@ void InputRouter::key(const SDL_KeyboardEvent& event) {
         if (const std::optional<Command> command =
                 commandForKey(hostKey, (event.keysym.mod & KMOD_SHIFT) != 0)) {
             mapKeys_[hostKey] = *command;
-            map_.press(*command, kKeyboardSource);
+            apply(InputEvent::commandEvent(*command, kKeyboardSource, true));
         }
     }
 
@@ -214,7 +279,7 @@ void InputRouter::key(const SDL_KeyboardEvent& event) {
         // Only keys whose press reached the game: Backspace that deleted text
         // must not arrive as a lone back-key release.
         if (pressedKeys_.erase(hostKey))
-            dispatcher->dispatchKey(routeKey(hostKey, false).key, false);
+            apply(InputEvent::engineKey(routeKey(hostKey, false).key, false));
         return;
     }
 
@@ -224,13 +289,13 @@ void InputRouter::key(const SDL_KeyboardEvent& event) {
             // Held keys repeat; the game hears one press per press.
             if (event.repeat || pressedKeys_.count(hostKey)) return;
             pressedKeys_.insert(hostKey);
-            dispatcher->dispatchKey(action.key, true);
+            apply(InputEvent::engineKey(action.key, true));
             break;
         case KeyRoute::DeleteBackward:
-            engine::TextInput::dispatchBackspace();  // repeats delete on, as in any editor
+            apply(InputEvent::of(InputKind::DeleteBackward));  // repeats delete on, as in any editor
             break;
         case KeyRoute::Commit:
-            if (!event.repeat) engine::TextInput::dispatchCommit();
+            if (!event.repeat) apply(InputEvent::of(InputKind::Commit));
             break;
         case KeyRoute::Ignore:
             break;
@@ -366,6 +431,7 @@ void InputRouter::mapTouchEnded(int slot, const Vec2& designPoint) {
 }
 
 void InputRouter::mapBackKey(bool pressed) {
+    // The map's output, not input: a replay re-runs the map, so this is not observed.
     engine::Director::getInstance()->getEventDispatcher()->dispatchKey(engine::KeyCode::Back,
                                                                        pressed);
 }

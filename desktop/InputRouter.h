@@ -18,6 +18,7 @@
 #pragma once
 
 #include "Gamepads.h"
+#include "InputEvent.h"
 #include "InputMap.h"
 
 #include <engine/base/Types.h>
@@ -72,9 +73,23 @@ public:
     bool queue(const SDL_Event& event);
     // Dispatches what was queued, in order.
     void dispatchQueued();
-    // A frame's input: what was queued, then the input map's frame (install as
-    // the director's input pump).
+    // A frame's input: what was queued, then what was injected, then the input
+    // map's frame (install as the director's input pump). Counts the frames.
     void pumpFrame();
+    // Input in the game's terms, applied at the start of the next frame after the
+    // devices' (the autopilot, a replay).
+    void inject(InputEvent event);
+    // Applies one event now.
+    void apply(const InputEvent& event);
+    // Told of every event applied, with its frame (a recorder).
+    using Observer = std::function<void(std::uint64_t frame, const InputEvent& event)>;
+    void setObserver(Observer observer) { observer_ = std::move(observer); }
+    // Told at the start of each frame, before its input (checkpoints, a replay's feed).
+    void setFrameObserver(std::function<void(std::uint64_t frame)> observer) {
+        frameObserver_ = std::move(observer);
+    }
+    // Frames pumped so far: the frame now running, counted from 1.
+    std::uint64_t frame() const { return frame_; }
     std::size_t queuedCount() const { return queue_.size(); }
 
     // Ends every held touch as CANCELLED and forgets held keys (the app lost focus).
@@ -132,6 +147,10 @@ private:
     Gamepads pads_;
 
     std::vector<SDL_Event> queue_;
+    std::vector<InputEvent> injected_;
+    std::uint64_t frame_ = 0;
+    Observer observer_;
+    std::function<void(std::uint64_t)> frameObserver_;
     engine::Vec2 pixelRatio_{1.0f, 1.0f};
     std::function<void(bool)> textInputSwitch_;
     std::string composition_;
