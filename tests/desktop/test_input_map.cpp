@@ -9,6 +9,7 @@
 #include "Player.h"
 #include "SC_Alice.h"
 #include "SC_Main.h"
+#include "SC_Result.h"
 #include "SC_SelectManta.h"
 #include "SC_Title.h"
 
@@ -392,6 +393,29 @@ TEST_F(MenuInput, TheRankingNameIsTypedAndSentWithKeysAlone) {
     run.press(SDLK_RETURN);
     EXPECT_EQ(desktop::RankingOverlay::current(), nullptr);
     EXPECT_NE(run.screen<SC_SelectManta>(), nullptr);
+}
+
+TEST_F(MenuInput, TheResultsInterstitialTakesTheFocusAndClosesOnReturn) {
+    toTitle();
+    GameManager& gm = GameManager::getInstance();
+    for (int i = 0; i < 3; ++i) gm.savePlayCnt();  // a returning player's game over
+    engine::Director::getInstance()->replaceScene(SC_Result::createScene(0));
+    auto interstitialInFront = [&] {
+        engine::Node* front = run.router.map().frontLayer();
+        return front && front->getName() == "nendInterstitial";
+    };
+    bool shown = false;
+    for (int i = 0; i < 600 && !shown; ++i) {
+        run.h.step(1);
+        shown = interstitialInFront();
+    }
+    ASSERT_TRUE(shown) << "the interstitial is the front-most layer";
+    run.press(SDLK_RETURN);  // shows the focus
+    EXPECT_EQ(run.focusName(), "btnClose") << "its close button, not the result's buttons";
+    run.press(SDLK_RETURN);
+    engine::Node* front = run.router.map().frontLayer();
+    EXPECT_TRUE(front && front->getName() != "nendInterstitial") << "closed";
+    EXPECT_NE(run.screen<SC_Result>(), nullptr);
 }
 
 }  // namespace
