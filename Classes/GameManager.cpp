@@ -192,7 +192,7 @@ std::string animationFrameName(const std::string& name, long long i) {
 
 GameManager::GameManager() = default;
 
-// Runs at process exit: the lists and the run status let go of their records.
+// Runs at process exit or a reset: the lists and the run status let go of their records.
 GameManager::~GameManager() = default;
 
 // ---- data files ----------------------------------------------------------------------------

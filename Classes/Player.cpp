@@ -10,6 +10,7 @@
 #include <engine/action/Actions.h>
 #include <engine/action/Animate.h>
 #include <engine/base/Log.h>
+#include <engine/core/Reset.h>
 #include <engine/scene/AnimationCache.h>
 #include <engine/scene/SpriteFrameCache.h>
 
@@ -23,6 +24,15 @@ std::string Player::FrameMantaDown = "manta_down";
 std::string Player::FrameSeaSpeed = "sea_speed";
 
 namespace {
+
+void resetFrameNames() {
+    Player::FrameWuzoFly.clear();
+    Player::FrameWuzoRun.clear();
+    Player::FrameWuzoDown.clear();
+    Player::FrameMantaFly = "manta_fly";
+    Player::FrameMantaDown = "manta_down";
+    Player::FrameSeaSpeed = "sea_speed";
+}
 
 // The run's manta id; an ordinary manta when the run has none, so a player
 // built outside a run still shows something.
@@ -80,6 +90,10 @@ bool Player::init() {
 
     GameManager& gm = GameManager::getInstance();
     engine::SpriteFrameCache& frames = engine::SpriteFrameCache::getInstance();
+
+    // The names are shared by every player; a reset puts back the ones a fresh process has.
+    static const bool hooked = (engine::addResetHook("Player frames", &resetFrameNames), true);
+    (void)hooked;
 
     // The bear: the Christmas manta's rider wears the festive sheet.
     FrameWuzoFly = "wuzo_fly";

@@ -15,6 +15,7 @@
 #include <engine/base/RefPtr.h>
 #include <engine/core/Application.h>
 #include <engine/core/Director.h>
+#include <engine/core/Reset.h>
 #include <engine/event/EventDispatcher.h>
 #include <engine/event/EventListener.h>
 #include <engine/event/Touch.h>
@@ -43,8 +44,12 @@ constexpr float kPowerPerTick = 16.666666666666668f;
 constexpr float kPowerHeight = 18.0f;
 constexpr float kSpawnSecAfterFirstTick = 0.3f;
 
+// A test seam; a reset puts the engine's generator back.
 std::function<int()>& randomFn() {
     static std::function<int()> fn;
+    static const bool hooked =
+        (engine::addResetHook("SC_Alice random", [] { fn = nullptr; }), true);
+    (void)hooked;
     return fn;
 }
 

@@ -14,6 +14,7 @@
 #include <engine/base/RefPtr.h>
 #include <engine/core/Application.h>
 #include <engine/core/Director.h>
+#include <engine/core/Reset.h>
 #include <engine/layout/LayoutLoader.h>
 #include <engine/platform/Capture.h>
 #include <engine/platform/FileUtils.h>
@@ -29,13 +30,18 @@
 
 namespace {
 
+// Test seams; a reset puts the game's clock and the engine's generator back.
 std::function<int()>& clockFn() {
     static std::function<int()> fn;
+    static const bool hooked = (engine::addResetHook("SC_Max clock", [] { fn = nullptr; }), true);
+    (void)hooked;
     return fn;
 }
 
 std::function<int()>& randomFn() {
     static std::function<int()> fn;
+    static const bool hooked = (engine::addResetHook("SC_Max random", [] { fn = nullptr; }), true);
+    (void)hooked;
     return fn;
 }
 

@@ -1,21 +1,37 @@
-// Singleton<T>: the one process-wide instance of T, made on first use and
-// destroyed at process exit (never earlier). T derives from Singleton<T> and
-// befriends it when its constructor is not public.
+// Singleton<T>: the one process-wide instance of T, made on first use. T derives
+// from Singleton<T> and befriends it when its constructor is not public.
 //
 //   class SoundUtil : public Singleton<SoundUtil> { friend class Singleton<SoundUtil>; ... };
 //   SoundUtil::getInstance().playSE("bellory_fix.mp3");
+//
+// The first instance registers a reset hook with the engine, so engine::resetAll()
+// (the harness, before each run) destroys it and the next getInstance() makes a
+// fresh one. The game itself never resets a singleton. Main thread only.
 #pragma once
 
+#include <engine/core/Reset.h>
+
 #include <memory>
+#include <typeinfo>
 
 template <typename T>
 class Singleton {
 public:
-    // The first call makes the instance (the language's thread-safe one-time
-    // initialisation); later calls return the same object.
     static T& getInstance() {
-        static std::unique_ptr<T> instance(createInstance());
+        std::unique_ptr<T>& instance = slot();
+        if (!instance) {
+            static const bool hooked =
+                (engine::addResetHook(typeid(T).name(), &resetInstance), true);
+            (void)hooked;
+            instance.reset(createInstance());
+        }
         return *instance;
+    }
+
+    // Destroys the instance, if any; the next getInstance() makes a new one.
+    static void resetInstance() {
+        // Moved out first, so code the destructor runs sees no half-dead instance.
+        std::unique_ptr<T> old = std::move(slot());
     }
 
     Singleton(const Singleton&) = delete;
@@ -26,4 +42,10 @@ protected:
     Singleton() = default;
 
     static T* createInstance() { return new T(); }
+
+private:
+    static std::unique_ptr<T>& slot() {
+        static std::unique_ptr<T> instance;
+        return instance;
+    }
 };

@@ -4,6 +4,7 @@
 #include "GameSettings.h"
 
 #include <engine/base/Log.h>
+#include <engine/base/Random.h>
 #include <engine/core/Application.h>
 #include <engine/core/Director.h>
 #include <engine/core/View.h>
@@ -20,7 +21,12 @@
 
 #include <SDL.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <thread>
 
@@ -42,6 +48,14 @@ std::string absolutePath(const std::string& path) {
     return ec ? path : abs.lexically_normal().string();
 }
 
+// A replay's own data folder under $TMPDIR; empty when none can be made.
+std::string makeReplayDataDir() {
+    std::error_code ec;
+    std::string pattern =
+        (std::filesystem::temp_directory_path(ec) / "bellory-replay-XXXXXX").string();
+    return mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
 }  // namespace
 
 DesktopHost::DesktopHost(DesktopOptions options, const ScreenRegistry& screens, std::string exeDir)
@@ -51,6 +65,8 @@ DesktopHost::~DesktopHost() { shutdown(); }
 
 int DesktopHost::run(engine::Application& delegate) {
     if (!initialize(delegate)) {
+        if (recorder_) recorder_->discard();  // a recording of nothing
+        player_.reset();
         shutdown();
         return usageError_.empty() ? 1 : 2;
     }
@@ -60,8 +76,9 @@ int DesktopHost::run(engine::Application& delegate) {
         loopWindowed();
     }
     engine::log("Bellory: ran %llu frames", static_cast<unsigned long long>(framesRun_));
+    const int rc = finishReplayTools();
     shutdown();
-    return 0;
+    return rc;
 }
 
 // ---- Initialization -----------------------------------------------------------------------
@@ -85,7 +102,18 @@ bool DesktopHost::initialize(engine::Application& delegate) {
     }
     sdlStarted_ = true;
 
+    // A replay never touches the player's own save: without --data-dir it gets a fresh folder.
+    if (replay_ && options_.dataDir.empty()) {
+        replayTempDir_ = makeReplayDataDir();
+        if (replayTempDir_.empty()) {
+            engine::log("replay: cannot make a data folder for the replay: %s",
+                        std::strerror(errno));
+            return false;
+        }
+        options_.dataDir = replayTempDir_;
+    }
     configureFilesAndLanguage();
+    if (!startReplayTools()) return false;
     if (!options_.headless)
         input_.gamepads().loadMappings(engine::FileUtils::getInstance().getWritablePath());
     openSound();
@@ -93,6 +121,15 @@ bool DesktopHost::initialize(engine::Application& delegate) {
     // Before the delegate: the game may call the host while it starts.
     HostActivity::Settings hostSettings;
     hostSettings.classPath = BELLORY_HOST_ACTIVITY_CLASS;
+    if (player_) {
+        // Watching a replay opens no pages; the game is told the page opened, as it was.
+        hostSettings.opener = [](const std::vector<std::string>& argv) {
+            engine::log("replay: not opening %s", argv.back().c_str());
+            HostActivity::Spawn spawn;
+            spawn.started = true;
+            return spawn;
+        };
+    }
     host_ = std::make_unique<HostActivity>(std::move(hostSettings));
     host_->registerMethods();
 
@@ -103,19 +140,27 @@ bool DesktopHost::initialize(engine::Application& delegate) {
     director->setOpenGLView(view_);
     director->setFrameRenderer(batch_.get());
     director->setAnimationInterval(pacer_.frameSec());
-    director->setInputPump([this] { input_.pumpFrame(); });
+    director->setInputPump([this] {
+        if (frameHook_) frameHook_();
+        input_.pumpFrame();
+        if (recorder_) recorder_->inputDone();
+    });
 
     lifecycle_ = std::make_unique<AppLifecycle>(
         [this] {
             input_.cancelAll();
+            if (recorder_) recorder_->lifecycle(LifecycleSignal::Background);
             delegate_->applicationDidEnterBackground();
         },
         [this] {
+            if (recorder_) recorder_->lifecycle(LifecycleSignal::Foreground);
             delegate_->applicationWillEnterForeground();
             // The time away is not owed: no burst of catch-up frames on return.
             pacer_.start(nowSec());
         });
 
+    // Before the game's start-up, which may already draw.
+    if (options_.seed) engine::Random::seed(static_cast<long>(*options_.seed));
     if (!delegate.applicationDidFinishLaunching()) {
         engine::log("Bellory: the game did not start (applicationDidFinishLaunching failed)");
         return false;
@@ -138,6 +183,58 @@ void DesktopHost::configureFilesAndLanguage() {
     engine::log("Bellory %s: resources %s, data %s, language %s", BELLORY_VERSION,
                 files.getResourceRoot().c_str(), files.getWritablePath().c_str(),
                 engine::languageCode(engine::Application::getCurrentLanguage()));
+}
+
+bool DesktopHost::startReplayTools() {
+    clockStartSec_ =
+        replay_ ? replay_->header.clock : static_cast<std::int64_t>(std::time(nullptr));
+    if (replay_) {
+        engine::UserDefault& store = engine::UserDefault::getInstance();
+        if (replayTempDir_.empty() && !store.entries().empty()) {
+            usageError_ = "replay: the --data-dir folder '" + options_.dataDir +
+                          "' already holds settings; a replay starts from the recording's own, "
+                          "so give it an empty folder (or leave --data-dir out)";
+            return false;
+        }
+        restoreStore(store, replay_->header.store);
+        player_ = std::make_unique<ReplayPlayer>(std::move(*replay_), stateHash_);
+        replay_.reset();
+        ReplayPlayer::Hooks hooks;
+        hooks.lifecycle = [this](LifecycleSignal signal) {
+            if (signal == LifecycleSignal::Background) {
+                delegate_->applicationDidEnterBackground();
+            } else {
+                delegate_->applicationWillEnterForeground();
+            }
+        };
+        hooks.stop = [this] { quit_ = true; };
+        player_->attach(input_, std::move(hooks));
+        engine::log("replay: playing %llu frames; input from the devices is ignored",
+                    static_cast<unsigned long long>(player_->frames()));
+        return true;
+    }
+    if (options_.recordFile.empty()) return true;
+
+    recorder_ = std::make_unique<ReplayRecorder>();
+    std::string error;
+    if (!recorder_->open(options_.recordFile,
+                         makeReplayHeader(options_, BELLORY_VERSION, clockStartSec_), error)) {
+        recorder_.reset();
+        usageError_ = error;
+        return false;
+    }
+    recorder_->attach(input_, stateHash_);
+    engine::log("replay: recording to %s", options_.recordFile.c_str());
+    return true;
+}
+
+int DesktopHost::finishReplayTools() {
+    if (recorder_) recorder_->finish(framesRun_);
+    if (!player_) return 0;
+    const bool ok = player_->finish(framesRun_);
+    std::fprintf(ok ? stdout : stderr, "%s\n", player_->report().c_str());
+    std::fflush(ok ? stdout : stderr);
+    return ok ? 0 : 3;
 }
 
 void DesktopHost::openSound() {
@@ -287,12 +384,14 @@ void DesktopHost::handleEvent(const SDL_Event& event) {
                 break;
         }
     }
-    if (lifecycle_) lifecycle_->signal(AppLifecycle::signalFor(event));
+    // A replay plays the recording's lifecycle and input, not the window's and the devices'.
+    if (lifecycle_ && !player_) lifecycle_->signal(AppLifecycle::signalFor(event));
     // Ahead of the router: neither the toggle's press nor its release is the game's.
     if (bool switchNow = false; fullscreenKeys_.take(event, switchNow)) {
         if (switchNow) toggleFullscreen();
         return;
     }
+    if (player_) return;
     input_.queue(event);
 }
 
@@ -364,6 +463,11 @@ void DesktopHost::shutdown() {
     window_ = nullptr;
     engine::FileUtils::destroyInstance();
     SDL_Quit();
+    if (!replayTempDir_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(replayTempDir_, ec);
+        replayTempDir_.clear();
+    }
 }
 
 }  // namespace desktop

@@ -20,6 +20,7 @@
 #include "FullscreenToggle.h"
 #include "HostActivity.h"
 #include "InputRouter.h"
+#include "Replay.h"
 #include "ScreenRegistry.h"
 
 #include <engine/core/FramePacer.h>
@@ -27,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 union SDL_Event;
@@ -55,9 +57,29 @@ public:
     using BeforeFirstScreen = std::function<std::string()>;
     void setBeforeFirstScreen(BeforeFirstScreen hook) { beforeFirstScreen_ = std::move(hook); }
 
+    // Called at the start of every game frame, before its input is pumped: the
+    // autopilot looks at the screen and injects its commands here.
+    void setFrameHook(std::function<void()> hook) { frameHook_ = std::move(hook); }
+    // Ends the run after the frame now running (the autopilot reached the result).
+    void stop() { quit_ = true; }
+    // The input door the window, the autopilot and replays share.
+    InputRouter& input() { return input_; }
+
+    // The run's state hash (RunStateHash::current(), from the executable, which
+    // links the game): --record writes it at each checkpoint, --replay compares it.
+    void setStateHash(std::function<std::uint64_t()> stateHash) {
+        stateHash_ = std::move(stateHash);
+    }
+    // --replay: the loaded recording (its options already applied to the host's).
+    void setReplay(Recording recording) { replay_ = std::move(recording); }
+    // Whole seconds since the epoch for the game while recording or replaying:
+    // the run's starting clock (the recording's, on a replay) plus the frames run.
+    std::int64_t gameClockSec() const { return replayClock(clockStartSec_, framesRun_); }
+
     // Runs until the window closes or --frames are done. Returns the exit code:
     // 0 after a clean run, 1 when SDL, the window or the game cannot start, 2
-    // when the hook above refused the options.
+    // when the hook above refused the options (or --record / --replay cannot
+    // start), 3 when a replay did not play out as recorded.
     int run(engine::Application& delegate);
     // The hook's refusal ("unknown manta 'x' ..."); empty otherwise.
     const std::string& usageError() const { return usageError_; }
@@ -71,6 +93,11 @@ public:
 private:
     bool initialize(engine::Application& delegate);
     void configureFilesAndLanguage();
+    // --record: opens the file with the starting progress; --replay: the fresh
+    // data folder and the recording's progress in it. False with usageError_.
+    bool startReplayTools();
+    // After the loop: the end line, or the replay's last check and its report.
+    int finishReplayTools();
     void openSound();
     bool openRenderer();
     bool openFirstScreen();
@@ -103,6 +130,14 @@ private:
     bool sdlStarted_ = false;
     bool quit_ = false;
     std::uint64_t framesRun_ = 0;
+
+    std::function<void()> frameHook_;
+    std::function<std::uint64_t()> stateHash_;
+    std::optional<Recording> replay_;
+    std::unique_ptr<ReplayRecorder> recorder_;
+    std::unique_ptr<ReplayPlayer> player_;
+    std::int64_t clockStartSec_ = 0;
+    std::string replayTempDir_;  // a replay's own data folder, removed at the end
 };
 
 }  // namespace desktop

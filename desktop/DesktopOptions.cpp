@@ -4,6 +4,7 @@
 #include <charconv>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace desktop {
 
@@ -39,7 +40,9 @@ ParsedCommandLine fail(std::string message) {
 
 bool takesValue(const std::string& flag) {
     static const char* const kValued[] = {"--resources", "--data-dir", "--lang",  "--window",
-                                          "--frames",    "--scene",    "--manta", "--control"};
+                                          "--frames",    "--scene",    "--manta", "--control",
+                                          "--seed",      "--record",   "--replay",
+                                          "--skill"};
     return std::find(std::begin(kValued), std::end(kValued), flag) != std::end(kValued);
 }
 
@@ -48,6 +51,7 @@ bool takesValue(const std::string& flag) {
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
     ParsedCommandLine result;
     DesktopOptions& o = result.options;
+    bool skillGiven = false;
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string flag = args[i];
@@ -76,6 +80,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
                 o.headless = true;
             } else if (flag == "--disable-sound") {
                 o.disableSound = true;
+            } else if (flag == "--autoplay") {
+                o.autoplay = true;
             } else {
                 return fail("unknown option '" + flag + "'");
             }
@@ -127,10 +133,50 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
             } else {
                 return fail("--control must be 'buttons' or 'slider', not '" + *value + "'");
             }
+        } else if (flag == "--seed") {
+            std::uint32_t seed = 0;
+            const char* end = value->data() + value->size();
+            const auto [ptr, ec] = std::from_chars(value->data(), end, seed);
+            if (ec != std::errc() || ptr != end)
+                return fail("--seed takes a whole number 0..4294967295, not '" + *value + "'");
+            o.seed = seed;
+        } else if (flag == "--record") {
+            o.recordFile = *value;
+        } else if (flag == "--replay") {
+            o.replayFile = *value;
+        } else if (flag == "--skill") {
+            if (*value != "novice" && *value != "good" && *value != "expert")
+                return fail("--skill must be 'novice', 'good' or 'expert', not '" + *value + "'");
+            o.skill = *value;
+            skillGiven = true;
         }
     }
 
-    if (o.headless && o.frames < 0) {
+    if (o.autoplay && !o.replayFile.empty())
+        return fail("--autoplay cannot be used with --replay: the recording holds the input");
+    if (!o.autoplay && skillGiven) return fail("--skill is for --autoplay");
+    if (!o.replayFile.empty()) {
+        // The recording fixes these; a second opinion would only make it diverge.
+        const std::pair<bool, const char*> fixed[] = {
+            {o.seed.has_value(), "--seed"},
+            {o.language.has_value(), "--lang"},
+            {!o.scene.empty(), "--scene"},
+            {!o.manta.empty(), "--manta"},
+            {o.controlType.has_value(), "--control"},
+            {o.frames >= 0, "--frames"},
+        };
+        for (const auto& [given, name] : fixed) {
+            if (given) {
+                return fail(std::string(name) +
+                            " cannot be used with --replay: the recording sets it");
+            }
+        }
+        if (!o.recordFile.empty()) return fail("--record and --replay cannot be used together");
+        return result;  // the recording's frame count ends a headless replay
+    }
+
+    // The autopilot ends a headless run itself, at the result screen.
+    if (o.headless && o.frames < 0 && !o.autoplay) {
         return fail("--headless needs --frames N: without a window nothing else ends the run");
     }
     return result;
@@ -159,7 +205,17 @@ std::string helpText() {
            "                    (default: the basic manta)\n"
            "  --control buttons|slider\n"
            "                    the stage's controls (default: buttons)\n"
-           "  --help            show this text and exit\n"
+           "  --seed N          seed the game's random draws with N (0..4294967295)\n"
+           "  --record FILE     write the run to FILE, to play it again with --replay\n"
+           "  --replay FILE     play a recording back frame for frame and check it\n"
+           "                    (with --headless: to its end, without --frames); exit 3\n"
+           "                    when it does not play out as recorded\n"
+           "  --autoplay        the autopilot plays, from launch through the menus to the\n"
+           "                    result (--manta, --control; with --headless: to the result\n"
+           "                    screen, then one 'run:' line); the manta must be unlocked\n"
+           "  --skill novice|good|expert\n"
+           "                    how well the autopilot plays (default: good)\n"
+                      "  --help            show this text and exit\n"
            "  --version         show the version and exit\n"
            "\n"
            "Keys:\n"

@@ -5,6 +5,7 @@
 
 #include <engine/platform/Language.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,17 @@ struct DesktopOptions {
     std::string manta;
     // --control buttons|slider: the game's control type, 0 or 1; unset: the game's own.
     std::optional<int> controlType;
+    // --seed N: engine::Random::seed(N) before the game starts; unset: the unseeded start.
+    std::optional<std::uint32_t> seed;
+    // --record FILE: the run written down for --replay (desktop/Replay.h).
+    std::string recordFile;
+    // --replay FILE: plays a recording back; its header sets the seed, language,
+    // screen, manta, controls and frames, so those flags are refused beside it.
+    std::string replayFile;
+    // --autoplay: the autopilot plays from launch to the result (desktop/pilot/);
+    // headless it needs no --frames. --skill novice|good|expert: how well it plays.
+    bool autoplay = false;
+    std::string skill = "good";
 };
 
 // --control values as the game stores them.

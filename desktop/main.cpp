@@ -2,22 +2,33 @@
 // delegate (AppDelegate) to the window loop (DesktopHost), which registers the
 // host-activity methods before the game starts. The game's own screens for
 // --scene are registered here, the one place that links the game. Exit codes:
-// 0 done, 1 could not start, 2 bad usage.
+// 0 done, 1 could not start, 2 bad usage (also a recording that cannot be
+// replayed), 3 a replay that did not play out as recorded.
 #include "AppDelegate.h"
+#include "Autopilot.h"
 #include "BuildConfig.h"
 #include "DesktopHost.h"
 #include "DesktopOptions.h"
 #include "GameManager.h"
 #include "GameStatus.h"
 #include "RefManta.h"
+#include "Replay.h"
+#include "RunStateHash.h"
 #include "SC_Dash.h"
 #include "SC_Main.h"
+#include "SC_Max.h"
+#include "RunWatch.h"
 #include "ScreenRegistry.h"
 
 #include <engine/base/Log.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -96,6 +107,20 @@ std::string applyRunOptions(const desktop::DesktopOptions& options) {
     return "";
 }
 
+// --autoplay flies the manta it is given but does not buy it: a locked one is refused.
+std::string checkAutoplayManta(const std::string& id) {
+    RefManta* manta = findManta(id);
+    if (!manta) return "";  // applyRunOptions has said so
+    if (!GameManager::getInstance().isReleasedManta(manta))
+        return "--autoplay: the manta '" + id +
+               "' is locked; unlock it in the game first (with krill or its present code)";
+    return "";
+}
+
+// A headless autoplay without --frames stops at the result screen, or here: far
+// past any stage, so a run that cannot end still does.
+constexpr int kAutoplayCapFrames = 60 * 60 * 15;
+
 int usageError(const std::string& message) {
     std::fprintf(stderr, "bellory: %s\nTry 'bellory --help' for the options.\n", message.c_str());
     return 2;
@@ -124,7 +149,24 @@ int main(int argc, char** argv) {
             break;
     }
 
-    const desktop::DesktopOptions& options = parsed.options;
+    desktop::DesktopOptions options = parsed.options;
+    std::optional<desktop::Recording> recording;
+    if (!options.replayFile.empty()) {
+        // Before anything runs: a file of another build or a broken line ends here.
+        desktop::ReplayLoad load = desktop::loadRecording(options.replayFile, BELLORY_VERSION);
+        if (!load.recording || load.recording->frames() == 0) {
+            std::fprintf(stderr, "bellory: replay: '%s': %s\n", options.replayFile.c_str(),
+                         load.recording ? "it holds no frames to play" : load.error.c_str());
+            return 2;
+        }
+        recording = std::move(load.recording);
+        desktop::applyReplayOptions(*recording, options);
+        if (!recording->end) {
+            engine::log(
+                "replay: '%s' has no end line (the run stopped short); it plays to frame %llu",
+                options.replayFile.c_str(), static_cast<unsigned long long>(recording->frames()));
+        }
+    }
     if (!options.scene.empty() && !screens.contains(options.scene)) {
         std::string known;
         for (const std::string& name : screens.names()) known += (known.empty() ? "" : ", ") + name;
@@ -135,10 +177,55 @@ int main(int argc, char** argv) {
         return usageError("--resources: '" + options.resourcesDir + "' is not a directory");
     }
 
+    if (options.autoplay) {
+        // The run line names the seed, so every autoplay can be played again with --seed.
+        if (!options.seed) options.seed = static_cast<std::uint32_t>(std::time(nullptr));
+        if (options.headless && options.frames < 0) options.frames = kAutoplayCapFrames;
+    }
+
     AppDelegate app;
     desktop::DesktopHost host(options, screens, executableDir(argc > 0 ? argv[0] : nullptr));
-    host.setBeforeFirstScreen([&options] { return applyRunOptions(options); });
-    const int rc = host.run(app);
+    host.setBeforeFirstScreen([&options] {
+        std::string error = applyRunOptions(options);
+        if (error.empty() && options.autoplay)
+            error = checkAutoplayManta(options.manta.empty() ? kBasicMantaId : options.manta);
+        return error;
+    });
+    std::unique_ptr<pilot::Autopilot> autopilot;
+    if (options.autoplay) {
+        pilot::AutopilotSettings settings;
+        settings.mantaId = options.manta.empty() ? kBasicMantaId : options.manta;
+        settings.controlType = options.controlType.value_or(desktop::kControlButtons);
+        settings.skill = pilot::parseSkill(options.skill).value_or(pilot::Skill::Good);
+        settings.seed = *options.seed;
+        autopilot = std::make_unique<pilot::Autopilot>(host.input(), settings);
+        host.setFrameHook([&host, &autopilot, headless = options.headless] {
+            autopilot->onFrame();
+            if (headless && autopilot->finished()) host.stop();
+        });
+        engine::log("Bellory: autoplay (%s, seed %u)", options.skill.c_str(), *options.seed);
+    }
+    host.setStateHash([] { return RunStateHash::current(); });
+    if (recording || !options.recordFile.empty()) {
+        // Max keeps the time of his last present; a replay must read the clock the recording read.
+        SC_Max::setClock([&host] {
+            return static_cast<int>(std::clamp<std::int64_t>(host.gameClockSec(), 0, INT_MAX));
+        });
+    }
+    if (recording) host.setReplay(std::move(*recording));
+    int rc = host.run(app);
     if (rc == 2) return usageError(host.usageError());
+    if (autopilot) {
+        const pilot::AutopilotSettings& pilotSettings = autopilot->settings();
+        if (!autopilot->trouble().empty()) {
+            std::fprintf(stderr, "bellory: --autoplay: %s\n", autopilot->trouble().c_str());
+            rc = rc == 0 ? 1 : rc;
+        }
+        std::printf("%s\n", pilot::runLine(autopilot->watch().outcome(), pilotSettings.mantaId,
+                                           pilotSettings.controlType,
+                                           static_cast<long>(pilotSettings.seed))
+                                 .c_str());
+        std::fflush(stdout);
+    }
     return rc;
 }

@@ -4,6 +4,7 @@
 
 #include <engine/base/Log.h>
 #include <engine/core/Director.h>
+#include <engine/core/Reset.h>
 #include <engine/event/EventDispatcher.h>
 #include <engine/event/EventListener.h>
 #include <engine/event/Touch.h>
@@ -33,6 +34,10 @@ struct State {
 
 State& state() {
     static State s;
+    // Runs after the director is gone: the panel and the pending load went with it.
+    static const bool hooked =
+        (engine::addResetHook("NendInterstitialModule", [] { s = State{}; }), true);
+    (void)hooked;
     return s;
 }
 

@@ -4,6 +4,7 @@
 
 #include <engine/base/Log.h>
 #include <engine/core/Director.h>
+#include <engine/core/Reset.h>
 #include <engine/event/EventDispatcher.h>
 #include <engine/event/EventListener.h>
 #include <engine/event/Touch.h>
@@ -25,6 +26,9 @@ struct Banner {
 // Keyed by spot id; plain data, so nothing here outlives the director's nodes.
 std::map<std::string, Banner>& banners() {
     static std::map<std::string, Banner> all;
+    // Runs after the director is gone, so the panels went with its overlay.
+    static const bool hooked = (engine::addResetHook("NendModule", [] { all.clear(); }), true);
+    (void)hooked;
     return all;
 }
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test. Installs missing Debian packages first.
+# Builds everything and runs every test: through ctest (a process per case), then
+# each test binary whole, shuffled and repeated. Installs missing Debian packages first.
 #   bash tools/test.sh             the normal build (build/default)
 #   bash tools/test.sh --sanitize  the AddressSanitizer + UBSan build (build/sanitize)
 set -euo pipefail
@@ -21,8 +22,41 @@ export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/tools/lsan.supp:print_sup
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 jobs=$(nproc)
 # Window tests need an X server; give them a virtual one when there is none.
-if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --preset "$preset" -j "$jobs"
-else
-  ctest --preset "$preset" -j "$jobs"
-fi
+with_display() {
+  if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+  else
+    "$@"
+  fi
+}
+with_display ctest --preset "$preset" -j "$jobs"
+
+# ctest gives every case a process of its own; each binary must also pass whole,
+# in one process, shuffled and repeated (the harness resets the process-wide
+# state between cases). The binaries run side by side under one display; for a
+# failing one the seed and the failures are shown, the whole log is
+# build/<preset>/tests/<name>.whole.log.
+run_whole() {
+  local dir=$1 name i log failed=0
+  local pids=() names=()
+  for name in engine_tests game_tests e2e_tests asset_tests desktop_tests; do
+    [ -x "$dir/$name" ] || continue
+    "$dir/$name" --gtest_shuffle --gtest_repeat=2 >"$dir/$name.whole.log" 2>&1 &
+    pids+=("$!")
+    names+=("$name")
+  done
+  for i in "${!pids[@]}"; do
+    if wait "${pids[$i]}"; then
+      echo "${names[$i]}: passes whole, shuffled, repeated"
+    else
+      echo "${names[$i]}: FAILED run whole, shuffled, repeated:" >&2
+      log="$dir/${names[$i]}.whole.log"
+      grep -E "seed of|FAILED|Failure|ERROR|Sanitizer|runtime error" "$log" | head -40 >&2 \
+        || tail -40 "$log" >&2
+      failed=1
+    fi
+  done
+  return "$failed"
+}
+# The definition travels in the command: xvfb-run's shell drops exported functions.
+with_display bash -c "$(declare -f run_whole); run_whole \"\$1\"" run_whole "build/$preset/tests"

@@ -31,30 +31,22 @@ namespace {
 using engine::testing::Harness;
 using engine::testing::HarnessOptions;
 
-// The screen (the running scene's layer) of type T, or null.
-template <typename T>
-T* screen(Harness& h) {
-    engine::Scene* scene = h.runningScene();
-    if (!scene) return nullptr;
-    for (engine::Node* child : scene->getChildren())
-        if (auto* layer = dynamic_cast<T*>(child)) return layer;
-    return nullptr;
-}
-
 // Steps until the screen is T, at most maxSec of game time; true when it came.
+// eachFrame runs before every frame stepped while waiting.
 template <typename T>
 bool waitFor(Harness& h, float maxSec, const std::function<void()>& eachFrame = {}) {
-    const int frames = static_cast<int>(maxSec * 60);
-    for (int i = 0; i < frames && !screen<T>(h); ++i) {
-        if (eachFrame) eachFrame();
-        h.step(1);
-    }
-    return screen<T>(h) != nullptr;
+    return h.stepUntil(
+        [&] {
+            if (h.screen<T>()) return true;
+            if (eachFrame) eachFrame();
+            return false;
+        },
+        maxSec);
 }
 
 // Taps "btnNext" a page at a time until the story has left.
 void readStory(Harness& h) {
-    for (int page = 0; page < 30 && screen<SC_Story>(h); ++page) {
+    for (int page = 0; page < 30 && h.screen<SC_Story>(); ++page) {
         h.advance(0.7f);  // the page's fade-in
         h.tap("btnNext");
         h.step(1);
@@ -90,12 +82,12 @@ TEST(GameFlow, FirstLaunchReadsTheOpeningPlaysLosesAndRetries) {
     Harness h;
     AppDelegate app;
     ASSERT_TRUE(h.launch(app));
-    EXPECT_NE(screen<SC_Splash>(h), nullptr);
+    EXPECT_NE(h.screen<SC_Splash>(), nullptr);
     ASSERT_TRUE(waitFor<SC_Bellory>(h, 1));
     ASSERT_TRUE(waitFor<SC_Story>(h, 2)) << "a first launch opens with the story";
 
     readStory(h);
-    ASSERT_NE(screen<SC_Title>(h), nullptr) << "the opening ends on the title";
+    ASSERT_NE(h.screen<SC_Title>(), nullptr) << "the opening ends on the title";
     h.advance(0.7f);  // the start button grows in
     ASSERT_TRUE(h.tap("btnStart"));
     ASSERT_TRUE(waitFor<SC_SelectManta>(h, 3));
@@ -110,7 +102,7 @@ TEST(GameFlow, FirstLaunchReadsTheOpeningPlaysLosesAndRetries) {
     h.advance(4);  // the result's entrance and count-up
     ASSERT_TRUE(h.tap("btnRetry"));
     h.step(1);
-    EXPECT_NE(screen<SC_Main>(h), nullptr) << "retry goes straight back to the stage";
+    EXPECT_NE(h.screen<SC_Main>(), nullptr) << "retry goes straight back to the stage";
     EXPECT_EQ(GameManager::getInstance().getGameStatus()->getRefManta(), manta);
 }
 
@@ -130,11 +122,11 @@ TEST(GameFlow, AClearedRunEndsWithTheStoryThenTheClearResultThenTheTitle) {
 
     ASSERT_TRUE(waitFor<SC_Story>(h, 15)) << "the ending line leads to the ending story";
     readStory(h);
-    ASSERT_NE(screen<SC_Result>(h), nullptr) << "the ending story ends on the clear result";
+    ASSERT_NE(h.screen<SC_Result>(), nullptr) << "the ending story ends on the clear result";
     h.advance(4);
     ASSERT_TRUE(h.tap("btnTitle"));
     h.step(1);
-    EXPECT_NE(screen<SC_Title>(h), nullptr);
+    EXPECT_NE(h.screen<SC_Title>(), nullptr);
 }
 
 TEST(GameFlow, OnceTheTitleWasReachedTheNextLaunchGoesFromTheIntroToTheTitle) {
@@ -148,7 +140,7 @@ TEST(GameFlow, OnceTheTitleWasReachedTheNextLaunchGoesFromTheIntroToTheTitle) {
         ASSERT_TRUE(h.launch(app));
         ASSERT_TRUE(waitFor<SC_Story>(h, 3));
         readStory(h);
-        ASSERT_NE(screen<SC_Title>(h), nullptr);
+        ASSERT_NE(h.screen<SC_Title>(), nullptr);
     }
     {
         Harness h(options);

@@ -17,18 +17,8 @@ namespace {
 using engine::testing::Harness;
 
 template <typename T>
-T* screen(Harness& h) {
-    engine::Scene* scene = h.runningScene();
-    if (!scene) return nullptr;
-    for (engine::Node* child : scene->getChildren())
-        if (auto* layer = dynamic_cast<T*>(child)) return layer;
-    return nullptr;
-}
-
-template <typename T>
 bool waitFor(Harness& h, float maxSec) {
-    for (int i = 0; i < static_cast<int>(maxSec * 60) && !screen<T>(h); ++i) h.step(1);
-    return screen<T>(h) != nullptr;
+    return h.stepUntil([&] { return h.screen<T>() != nullptr; }, maxSec);
 }
 
 // Launches a returning player with `plays` results behind them, on the selection.
@@ -62,7 +52,7 @@ TEST(SideGames, AliceIsPlayedToItsResultAndLeftForTheSelection) {
         if (engine::Node* exit = h.find("btnExit"); exit && exit->isVisible() && i % 30 == 0) {
             h.tap(exit);
             h.step(1);
-            left = screen<SC_SelectManta>(h) != nullptr;
+            left = h.screen<SC_SelectManta>() != nullptr;
         }
     }
     EXPECT_TRUE(left) << "the Alice game ends and its exit returns to the selection";
@@ -88,7 +78,7 @@ TEST(SideGames, MaxIsVisitedAndLeftForTheSelection) {
         if (engine::Node* exit = h.find("btnExit"); exit && exit->isVisible()) {
             h.tap(exit);
             h.step(1);
-            left = screen<SC_SelectManta>(h) != nullptr;
+            left = h.screen<SC_SelectManta>() != nullptr;
         } else if (engine::Node* next = h.find("btnNext"); next && next->isVisible()) {
             h.tap(next);
             h.step(1);

@@ -115,15 +115,6 @@ protected:
     engine::Node* objectLayer() const { return stage_->getLayer(SC_Main::kLayerObject); }
     // Adds a node straight to the object layer (as the registry flush would).
     void putObject(engine::Node* node) { objectLayer()->addChild(node); }
-    // Whether the running scene holds a layer of type T (SC_Result, SC_Story…).
-    template <typename T>
-    bool runningHas() const {
-        engine::Scene* scene = h_.runningScene();
-        if (!scene) return false;
-        for (engine::Node* child : scene->getChildren())
-            if (dynamic_cast<T*>(child)) return true;
-        return false;
-    }
 
     engine::testing::Harness h_;
     SC_Main* stage_ = nullptr;

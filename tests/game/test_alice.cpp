@@ -33,10 +33,6 @@ using engine::testing::JavaCallRecord;
 
 const std::string kHost = BELLORY_HOST_ACTIVITY_CLASS;
 
-bool endsWith(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 std::string picture(engine::Sprite* sprite) {
     return sprite && sprite->getTexture() ? sprite->getTexture()->getPath() : std::string();
 }
@@ -60,7 +56,7 @@ protected:
     SC_Alice* open() {
         engine::Director::getInstance()->replaceScene(SC_Alice::createScene());
         h_.step(1);
-        return running<SC_Alice>();
+        return h_.screen<SC_Alice>();
     }
     // Opens the game and closes the explanation.
     SC_Alice* start() {
@@ -69,12 +65,6 @@ protected:
         EXPECT_TRUE(h_.tap("btnOk"));
         h_.step(1);
         return alice;
-    }
-    template <typename T>
-    T* running() const {
-        engine::Scene* scene = h_.runningScene();
-        if (!scene || scene->getChildrenCount() == 0) return nullptr;
-        return dynamic_cast<T*>(scene->getChildren().at(0));
     }
     std::string text(const char* path) const {
         auto* label = dynamic_cast<engine::ui::Text*>(h_.find(path));
@@ -89,7 +79,7 @@ protected:
     static int papaCount(SC_Alice* alice) {
         int n = 0;
         for (engine::Node* node : alice->getChildren())
-            if (endsWith(picture(dynamic_cast<engine::Sprite*>(node)), "icon_papa2.png")) ++n;
+            if (picture(dynamic_cast<engine::Sprite*>(node)).ends_with("icon_papa2.png")) ++n;
         return n;
     }
     // Taps the character's centre (after it has grown) and lets a frame run.
@@ -155,12 +145,12 @@ TEST_F(AliceGame, SetUpShowsTheHiscoreAndWaitsForTheExplanation) {
     EXPECT_EQ(alice->getTime(), 30);
     EXPECT_EQ(alice->getCombo(), 0);
     EXPECT_FLOAT_EQ(alice->getUpdateEnemyMax(), 0.5f);
-    EXPECT_TRUE(endsWith(h_.audio().musicFile, "game_maoudamashii_1_battle14.mp3"));
+    EXPECT_TRUE(h_.audio().musicFile.ends_with("game_maoudamashii_1_battle14.mp3"));
 
     // Keys do nothing; the pause button stops the clock until the settings close.
     h_.keyRelease(engine::KeyCode::Back);
     h_.step(1);
-    EXPECT_EQ(running<SC_Alice>(), alice);
+    EXPECT_EQ(h_.screen<SC_Alice>(), alice);
     ASSERT_TRUE(h_.tap("btnPause"));
     h_.step(1);
     EXPECT_TRUE(engine::Director::getInstance()->isPaused());
@@ -198,7 +188,7 @@ TEST_F(AliceGame, WithoutTapsTheGameEndsOnTheThirtiethTickAfterNineSeconds) {
     EXPECT_EQ(alice->getSpPower()->getTextureRect().size.width, 0.0f);
     ASSERT_TRUE(waitForResult());
     // The screenshot path is kept for sharing.
-    EXPECT_TRUE(endsWith(gm_.getGameStatus()->getScPath(), BELLORY_SCREENSHOT_FAULT_FILE));
+    EXPECT_TRUE(gm_.getGameStatus()->getScPath().ends_with(BELLORY_SCREENSHOT_FAULT_FILE));
     // The clock stays stopped.
     h_.step(60);
     EXPECT_EQ(alice->getTime(), 0);
@@ -230,7 +220,7 @@ TEST_F(AliceGame, SpawnPositionAndTypeComeFromTheDraws) {
     auto* enemy = dynamic_cast<engine::Sprite*>(alice->getChildren().back());
     ASSERT_NE(enemy, nullptr);
     EXPECT_EQ(enemy->getPosition(), engine::Vec2(523 % 500 + 70, 1001 % 500 + 240));
-    EXPECT_TRUE(endsWith(picture(enemy), "icon_pilot.png"));
+    EXPECT_TRUE(picture(enemy).ends_with("icon_pilot.png"));
     EXPECT_EQ(enemy->getTag(), 1);
     EXPECT_EQ(enemy->getChildrenCount(), 0u);
 }
@@ -289,11 +279,11 @@ TEST_F(AliceGame, StampsAndPapaUseLevelOneAtCombo29AndLevelTwoAt30) {
     alice->setCombo(29);
     draws_ = {1};
     EXPECT_TRUE(
-        endsWith(picture(alice->createEnemy({300, 500}, SC_Alice::kStamp, 0)), "stamp_toberu.png"));
+        picture(alice->createEnemy({300, 500}, SC_Alice::kStamp, 0)).ends_with("stamp_toberu.png"));
     alice->setCombo(30);
     draws_ = {1};
     engine::Sprite* stamp = alice->createEnemy({300, 500}, SC_Alice::kStamp, 0);
-    EXPECT_TRUE(endsWith(picture(stamp), "stamp_made.png"));
+    EXPECT_TRUE(picture(stamp).ends_with("stamp_made.png"));
     EXPECT_EQ(stamp->getTag(), 3);
     EXPECT_EQ(stamp->getPosition(), engine::Vec2(-200, 500));
 
@@ -333,7 +323,7 @@ TEST_F(AliceGame, SpeechPicturesOnAnEvenDrawWithTheIndexLimitedByTheCombo) {
         ASSERT_EQ(enemy->getChildrenCount(), 1u);
         auto* words = dynamic_cast<engine::Sprite*>(enemy->getChildren().at(0));
         ASSERT_NE(words, nullptr);
-        EXPECT_TRUE(endsWith(picture(words), c.words)) << picture(words);
+        EXPECT_TRUE(picture(words).ends_with(c.words)) << picture(words);
         EXPECT_EQ(words->getPosition(), engine::Vec2(200, 200));
         EXPECT_FLOAT_EQ(words->getScale(), 0.5f);
     }
@@ -437,7 +427,7 @@ TEST_F(AliceGame, ShareSendsTheComboAndTheScreenshot) {
     ASSERT_EQ(tweets.size(), 1u);
     ASSERT_EQ(tweets[0].args.size(), 2u);
     EXPECT_NE(tweets[0].args[0].find("Go to hell 7 !!"), std::string::npos);
-    EXPECT_TRUE(endsWith(tweets[0].args[1], BELLORY_SCREENSHOT_FAULT_FILE));
+    EXPECT_TRUE(tweets[0].args[1].ends_with(BELLORY_SCREENSHOT_FAULT_FILE));
 }
 
 TEST_F(AliceGame, RetryRestartsOnTheSameLayerAndOldCharactersIgnoreTapsWhileEnded) {
@@ -457,7 +447,7 @@ TEST_F(AliceGame, RetryRestartsOnTheSameLayerAndOldCharactersIgnoreTapsWhileEnde
 
     ASSERT_TRUE(h_.tap("btnRetry"));
     h_.step(1);
-    EXPECT_EQ(running<SC_Alice>(), alice);
+    EXPECT_EQ(h_.screen<SC_Alice>(), alice);
     EXPECT_EQ(h_.find("btnRetry"), nullptr);
     EXPECT_EQ(alice->getTime(), 30);
     EXPECT_EQ(alice->getCombo(), 0);
@@ -474,7 +464,7 @@ TEST_F(AliceGame, ExitReturnsToTheMantaSelection) {
     ASSERT_TRUE(waitForResult());
     ASSERT_TRUE(h_.tap("btnExit"));
     h_.step(1);
-    EXPECT_NE(running<SC_SelectManta>(), nullptr);
+    EXPECT_NE(h_.screen<SC_SelectManta>(), nullptr);
 }
 
 TEST_F(AliceGame, AliceButtonOfTheSelectionOpensTheGame) {
@@ -485,7 +475,7 @@ TEST_F(AliceGame, AliceButtonOfTheSelectionOpensTheGame) {
     ASSERT_TRUE(h_.find("btnAlice")->isVisible());
     ASSERT_TRUE(h_.tap("btnAlice"));
     h_.step(1);
-    EXPECT_NE(running<SC_Alice>(), nullptr);
+    EXPECT_NE(h_.screen<SC_Alice>(), nullptr);
 }
 
 }  // namespace

@@ -39,18 +39,10 @@ std::size_t listenersOf(const char* name) {
     return before - events()->getListenerCount();
 }
 
-// The stand-ins keep process-wide state: start each case from scratch, so the
-// cases also pass when run in one process.
-void resetStandIns() {
-    NendModule::reset();
-    IS::reset();
-}
-
 // A scene with the stand-in's loading left to the tests.
 struct AdFixture {
     engine::testing::Harness h;
     AdFixture() {
-        resetStandIns();
         IS::setLoadDelay(-1);
         engine::Director::getInstance()->runWithScene(engine::Scene::create());
     }
@@ -178,7 +170,6 @@ TEST(Interstitial, NotificationWithoutItsRecordIsIgnored) {
 
 TEST(InterstitialStandIn, LoadsThenCoversTheScreenModallyUntilClosed) {
     engine::testing::Harness h;
-    resetStandIns();
     engine::Scene* scene = engine::Scene::create();
     engine::Node* beneath = engine::Node::create();
     beneath->setContentSize(engine::Size(640, 960));
@@ -220,7 +211,6 @@ TEST(InterstitialStandIn, LoadsThenCoversTheScreenModallyUntilClosed) {
 
 TEST(InterstitialStandIn, CloseButtonClosesWithTheCloseStatus) {
     engine::testing::Harness h;
-    resetStandIns();
     engine::Director::getInstance()->runWithScene(engine::Scene::create());
     IS::setLoadDelay(0);
     NendUtil::show_is_result();
@@ -239,7 +229,6 @@ TEST(InterstitialStandIn, CloseButtonClosesWithTheCloseStatus) {
 
 TEST(InterstitialStandIn, UnconfiguredTitleSpotFailsToLoad) {
     engine::testing::Harness h;
-    resetStandIns();
     engine::Director::getInstance()->runWithScene(engine::Scene::create());
     std::vector<int> statuses;
     events()->addCustomEventListener(IS::LOAD_RESULT_NOTIFICATION, [&](engine::EventCustom* e) {

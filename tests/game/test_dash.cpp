@@ -44,12 +44,6 @@ protected:
         return dynamic_cast<SC_Dash*>(scene->getChildren().front());
     }
 
-    long effectsOf(const std::string& file) const {
-        const auto& effects = h_.audio().effects;
-        return std::count_if(effects.begin(), effects.end(),
-                             [&](const engine::AudioEffectRecord& e) { return e.file == file; });
-    }
-
     // Steps until the leap has started; the number of the scene's updates so far
     // (each running update raises the speed, the leap's clears the flag).
     int stepToLeap() {
@@ -93,7 +87,7 @@ TEST_F(DashTest, TheLeapStartsInThe96thFrameJustPast20) {
     // 95 steps of 0.2 from 1, kept as float, end a hair above 20.
     EXPECT_GT(dash_->getDashSpeed(), 20.0f);
     EXPECT_LT(dash_->getDashSpeed(), 20.001f);
-    EXPECT_EQ(effectsOf(SC_Dash::kLeapSound), 1);
+    EXPECT_EQ(h_.effectCount(SC_Dash::kLeapSound), 1);
     EXPECT_NEAR(h_.elapsed(), 96 / 60.0, 1e-6);  // 1.6 s: the scene ran from the first frame
 }
 
@@ -107,7 +101,7 @@ TEST_F(DashTest, FootstepsSetTheLegsToAQuarterOfTheDashSpeed) {
     long steps = 0;
     for (int frame = 0; frame < 200 && dash_->getDashFlag(); ++frame) {
         h_.step(1);
-        const long now = effectsOf(SC_Dash::kStepSound);
+        const long now = h_.effectCount(SC_Dash::kStepSound);
         if (now == steps) continue;
         steps = now;
         EXPECT_FLOAT_EQ(run->getSpeed(), dash_->getDashSpeed() / 4) << "footstep " << steps;
@@ -125,8 +119,8 @@ TEST_F(DashTest, AfterTheLeapNothingSpeedsUpAndNoSoundRepeats) {
     const engine::Vec2 leapFrom = dash_->getPlayer()->getPosition();
     h_.step(50);
     EXPECT_FLOAT_EQ(dash_->getDashSpeed(), finalSpeed);
-    EXPECT_EQ(effectsOf(SC_Dash::kLeapSound), 1);
-    EXPECT_EQ(effectsOf(SC_Dash::kStepSound), 3);
+    EXPECT_EQ(h_.effectCount(SC_Dash::kLeapSound), 1);
+    EXPECT_EQ(h_.effectCount(SC_Dash::kStepSound), 3);
     // Off to the upper right.
     EXPECT_GT(dash_->getPlayer()->getPositionX(), leapFrom.x);
     EXPECT_GT(dash_->getPlayer()->getPositionY(), leapFrom.y);
@@ -145,7 +139,7 @@ TEST_F(DashTest, TheStageReplacesTheTakeOffOneSecondAfterTheLeap) {
     ASSERT_NE(stage, nullptr);
     ASSERT_EQ(stage->getChildrenCount(), 1u);
     EXPECT_NE(dynamic_cast<SC_Main*>(stage->getChildren().front()), nullptr);
-    EXPECT_EQ(effectsOf(SC_Dash::kLeapSound), 1);
+    EXPECT_EQ(h_.effectCount(SC_Dash::kLeapSound), 1);
 }
 
 TEST(DashLayout, WithoutTheSkyTheTakeOffRunsOnTheLayerAndSaysSo) {

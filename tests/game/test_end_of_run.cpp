@@ -19,10 +19,6 @@ namespace {
 
 using stage_test::Line;
 
-bool endsWith(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 class EndOfRun : public stage_test::StageFixture {
 protected:
     // Steps until the running scene holds a T; the frames taken or -1.
@@ -30,7 +26,7 @@ protected:
     int framesUntilScene(int maxFrames = 600) {
         for (int n = 1; n <= maxFrames; ++n) {
             h_.step(1);
-            if (runningHas<T>()) return n;
+            if (h_.screen<T>()) return n;
         }
         return -1;
     }
@@ -73,7 +69,7 @@ TEST_F(EndOfRun, DefeatStopsTheStageFallsTakesTheFaultShotAndOpensTheResult) {
     // The fall runs while the capture is taken.
     h_.step(1);
     EXPECT_GT(stage_->getPlayer()->getNumberOfRunningActions(), 0u);
-    EXPECT_TRUE(endsWith(status()->getScPath(), BELLORY_SCREENSHOT_FAULT_FILE))
+    EXPECT_TRUE(status()->getScPath().ends_with(BELLORY_SCREENSHOT_FAULT_FILE))
         << status()->getScPath();
     EXPECT_TRUE(std::filesystem::exists(dataFile(BELLORY_SCREENSHOT_FAULT_FILE)));
     EXPECT_GT(framesUntilScene<SC_Result>(3), 0);
@@ -131,9 +127,8 @@ TEST_P(ClearSequence, TheEndingLineTakesTheClearShotThenTheBearFliesOffToTheStor
     engine::Node* backSky = stage_->getLayer(SC_Main::kLayerBackSky);
     engine::Sprite* merry = nullptr;
     for (engine::Node* child : backSky->getChildren())
-        if (auto* s = dynamic_cast<engine::Sprite*>(child); s && s->getTexture() &&
-                                                          endsWith(s->getTexture()->getPath(),
-                                                                   "merry.png"))
+        if (auto* s = dynamic_cast<engine::Sprite*>(child);
+            s && s->getTexture() && s->getTexture()->getPath().ends_with("merry.png"))
             merry = s;
     EXPECT_EQ(merry != nullptr, c.merry);
     if (merry) {
@@ -149,7 +144,7 @@ TEST_P(ClearSequence, TheEndingLineTakesTheClearShotThenTheBearFliesOffToTheStor
     const int frames = framesUntilScPath(400);
     ASSERT_GT(frames, 0);
     EXPECT_NEAR(frames / 60.0f, c.shotAfterSec, 3.0f / 60.0f) << frames << " frames";
-    EXPECT_TRUE(endsWith(status()->getScPath(), BELLORY_SCREENSHOT_CLEAR_FILE));
+    EXPECT_TRUE(status()->getScPath().ends_with(BELLORY_SCREENSHOT_CLEAR_FILE));
     EXPECT_TRUE(std::filesystem::exists(dataFile(BELLORY_SCREENSHOT_CLEAR_FILE)));
     if (merry) {
         EXPECT_EQ(merry->getOpacity(), 255);

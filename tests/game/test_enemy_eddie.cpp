@@ -34,22 +34,6 @@ const Vec2 kHome{500.0f, 460.0f};
 // no time; the 0.3 s lunge then takes 18 frames.
 constexpr int kLungeDone = 1 + 18;
 
-int soundCount(const engine::AudioState& audio, const std::string& file) {
-    int n = 0;
-    for (const auto& e : audio.effects) n += e.file == file;
-    return n;
-}
-
-// A seed after which the next draw % n is want: the test's draws are replayed.
-unsigned seedGiving(int n, int want) {
-    for (unsigned s = 1; s < 1000000; ++s) {
-        engine::Random::seed(s);
-        if (engine::Random::next() % n == want) return s;
-    }
-    ADD_FAILURE() << "no seed gives " << want << " mod " << n;
-    return 1;
-}
-
 // A bare scene with one layer standing in for the object layer.
 class Fighter : public ::testing::Test {
 protected:
@@ -138,7 +122,7 @@ TEST_F(Fighter, SingleMissilesStartDownwardsAndAlternate) {
     for (int i = 0; i < 3; ++i) fireOnce(eddie);
     EXPECT_FLOAT_EQ(eddie->getMissileH(), -1.0f);
     EXPECT_FLOAT_EQ(eddie->getUpdateMissileMax(), 0.5f);
-    EXPECT_EQ(soundCount(h_.audio(), kMissileSound), 3);
+    EXPECT_EQ(h_.effectCount(kMissileSound), 3);
 
     auto missiles = flush();
     ASSERT_EQ(missiles.size(), 3u);
@@ -198,9 +182,11 @@ TEST_F(Fighter, TheMissileSlopeRunsFromMinus49To50) {
     };
     for (const Case c : {Case{0, 50}, Case{99, -49}, Case{50, 0}}) {
         SCOPED_TRACE("draw " + std::to_string(c.draw));
-        engine::Random::seed(seedGiving(100, c.draw));
+        engine::Random::script({c.draw});
         engine::RefPtr<EnemyEddie> eddie(EnemyEddie::create());
         eddie->createMissile({800, 400}, 0, 3.0f);
+        EXPECT_EQ(engine::Random::scriptedLeft(), 0u)
+            << "the slope is drawn when the missile is made";
         auto missiles = flush();
         ASSERT_EQ(missiles.size(), 1u);
         h_.step(kLungeDone + 182);
@@ -237,15 +223,15 @@ TEST_F(Fighter, EachModeFiresItsPatternAndSetsTheNextInterval) {
     };
     for (const Volley& v : volleys) {
         SCOPED_TRACE(v.name);
-        if (v.draw >= 0) engine::Random::seed(seedGiving(3, v.draw));
+        if (v.draw >= 0) engine::Random::script({v.draw});
         EnemyEddie* eddie = addFighter();
         eddie->setAttackMode(v.mode);
-        const int gun0 = soundCount(h_.audio(), kGunSound);
-        const int missile0 = soundCount(h_.audio(), kMissileSound);
+        const int gun0 = h_.effectCount(kGunSound);
+        const int missile0 = h_.effectCount(kMissileSound);
         fireOnce(eddie);
         EXPECT_FLOAT_EQ(eddie->getUpdateMissileMax(), v.interval);
-        EXPECT_EQ(soundCount(h_.audio(), kGunSound) - gun0, v.sound == kGunSound ? 1 : 0);
-        EXPECT_EQ(soundCount(h_.audio(), kMissileSound) - missile0,
+        EXPECT_EQ(h_.effectCount(kGunSound) - gun0, v.sound == kGunSound ? 1 : 0);
+        EXPECT_EQ(h_.effectCount(kMissileSound) - missile0,
                   v.sound == kMissileSound ? 1 : 0);
 
         if (!v.gunOffsets.empty()) {

@@ -399,8 +399,7 @@ TEST_P(RealScripts, EveryEventRunsFromTheFirstLineToTheEnding) {
     EXPECT_EQ(seen.size(), marks.size());
     EXPECT_GT(status()->getPower(), 0);
 
-    for (int n = 0; n < 600 && !runningHas<SC_Story>(); ++n) h_.step(1);
-    EXPECT_TRUE(runningHas<SC_Story>());
+    EXPECT_TRUE(h_.stepUntil([&] { return h_.screen<SC_Story>() != nullptr; }, 10.0f));
     // Nothing logged at all: no skipped line, no missing picture or sound.
     for (const std::string& l : h_.logLines()) ADD_FAILURE() << "logged: " << l;
 }

@@ -25,12 +25,6 @@ using engine::testing::Harness;
 
 constexpr char kLaserSound[] = "se_maoudamashii_magical26.mp3";
 
-int soundsPlayed(const Harness& h, const std::string& file) {
-    int n = 0;
-    for (const auto& e : h.audio().effects) n += e.file == file;
-    return n;
-}
-
 // The beam holder a turret fires: its one EnemySprite child.
 EnemySprite* beamOf(engine::Node* turret) {
     for (engine::Node* c : turret->getChildren())
@@ -108,7 +102,7 @@ TEST_F(LaserAlone, TheFirstBeamComesOnlyAfterMoreThanFiveSecondsWithAttacksOn) {
     // 2 s more make 5 s, and the shot needs strictly more.
     EXPECT_GE(frames, 119);
     EXPECT_LE(frames, 122);
-    EXPECT_EQ(soundsPlayed(h_, kLaserSound), 1);
+    EXPECT_EQ(h_.effectCount(kLaserSound), 1);
     EXPECT_TRUE(registered().empty()) << "the beam belongs to the turret";
     EXPECT_EQ(turret->getChildrenCount(), 2u) << "beam and muzzle flash";
 }
@@ -247,7 +241,7 @@ TEST_F(LaserAlone, DartsStopAfterOneAndAHalfSecondsAndAreMarked) {
     max->createMiniRotateLaser({500, 400}, 5, 45);
     max->createMiniRotateLaser({500, 400}, 5, -45);
     ASSERT_EQ(registered().size(), 3u);
-    EXPECT_EQ(soundsPlayed(h_, kLaserSound), 1) << "only the straight dart sounds";
+    EXPECT_EQ(h_.effectCount(kLaserSound), 1) << "only the straight dart sounds";
     std::vector<EnemySprite*> darts;
     for (engine::Node* n : registered()) {
         darts.push_back(dynamic_cast<EnemySprite*>(n));

@@ -85,11 +85,6 @@ protected:
         manta_ = m;
         status()->setRefManta(m);
     }
-    int sounds(const std::string& file) {
-        int n = 0;
-        for (const auto& e : h_.audio().effects) n += e.file == file;
-        return n;
-    }
 
     engine::testing::Harness h_;
     engine::Layer* robotLayer_ = nullptr;
@@ -116,12 +111,12 @@ TEST_F(Robot, TransMaxShowsTheMaxPictureOfTheSeasonAndRoars) {
         SCOPED_TRACE(manta);
         chooseManta(manta);
         EnemyRobot* robot = EnemyRobot::create();
-        const int roars = sounds("se_maoudamashii_battle02.mp3");
+        const int roars = h_.effectCount("se_maoudamashii_battle02.mp3");
         robot->transMax();
         EXPECT_TRUE(shows(robot, std::string(manta) == "mantax" ? "enemy_robot_max_x.png"
                                                                 : "enemy_robot_max.png"))
             << texturePath(robot);
-        EXPECT_EQ(sounds("se_maoudamashii_battle02.mp3") - roars, 1);
+        EXPECT_EQ(h_.effectCount("se_maoudamashii_battle02.mp3") - roars, 1);
         EXPECT_EQ(robot->getMode(), ROBOT_MODE_NORMAL) << "the caller sets the mode";
         EXPECT_FALSE(robot->getFlagAttack()) << "the caller sets the switch";
     }
@@ -180,39 +175,35 @@ TEST_F(Robot, TheFirstChoiceCanBeAnyOfTheThree) {
         EnemyRobot* robot = EnemyRobot::create();
         robot->setFlagAttack(true);
         robot->setUpdateAttack(3.5f);
-        engine::Random::seed(seedForFirstDraw(r));
+        engine::Random::script({r});
         robot->update(0);
         EXPECT_EQ(robot->getOldR(), r);
     }
 }
 
 TEST_F(Robot, ARepeatedDrawIsDrawnOnceMoreAndTheSecondStands) {
-    // Seeds whose first two draws (mod 3) are (0, 0) and (0, 2).
-    unsigned bothRepeat = 0, secondDiffers = 0;
-    for (unsigned seed = 1; !(bothRepeat && secondDiffers); ++seed) {
-        engine::Random::seed(seed);
-        const int a = engine::Random::next() % 3, b = engine::Random::next() % 3;
-        if (a == 0 && b == 0 && !bothRepeat) bothRepeat = seed;
-        if (a == 0 && b == 2 && !secondDiffers) secondDiffers = seed;
-    }
     struct Case {
-        unsigned seed;
+        const char* name;
+        long first, second;  // the next two draws
         int oldR, expected;
+        std::size_t drawsLeft;
     } cases[] = {
-        {bothRepeat, 0, 0},     // both draws repeat: the repeat stands
-        {secondDiffers, 0, 2},  // the first repeats: the second is taken
-        {secondDiffers, 1, 0},  // no repeat: the first is taken, no second draw
+        {"both draws repeat: the repeat stands", 0, 0, 0, 0, 0},
+        {"the first repeats: the second is taken", 0, 2, 0, 2, 0},
+        {"no repeat: the first is taken, no second draw", 0, 2, 1, 0, 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("seed " + std::to_string(c.seed) + ", oldR " + std::to_string(c.oldR));
+        SCOPED_TRACE(c.name);
         status()->clearGameObjectList();
         EnemyRobot* robot = EnemyRobot::create();
         robot->setFlagAttack(true);
         robot->setOldR(c.oldR);
         robot->setUpdateAttack(3.5f);
-        engine::Random::seed(c.seed);
+        engine::Random::seed(1);  // drops what a case before left scripted
+        engine::Random::script({c.first, c.second});
         robot->update(0);
         EXPECT_EQ(robot->getOldR(), c.expected);
+        EXPECT_EQ(engine::Random::scriptedLeft(), c.drawsLeft);
     }
 }
 
@@ -273,7 +264,7 @@ TEST_F(Robot, TheRobotIsBackInPlaceBeforeItsNextAttack) {
         robot->setUpdateAttack(robot->getUpdateAttackMax());
         robot->setFlagAttack(true);
         const Vec2 home = robot->getPosition();
-        engine::Random::seed(seedForFirstDraw(2));
+        engine::Random::script({2});
         h_.step(1);
         ASSERT_EQ(robot->getOldR(), 2) << "the body attack";
 
@@ -299,9 +290,9 @@ TEST_F(Robot, TheRobotIsBackInPlaceBeforeItsNextAttack) {
 
 TEST_F(Robot, TheSideBodyRamsAcrossAndStaysHarmfulUntilTheStageDropsIt) {
     EnemyRobot* robot = placeRobot();
-    const int dashes = sounds("se_maoudamashii_element_water08.mp3");
+    const int dashes = h_.effectCount("se_maoudamashii_element_water08.mp3");
     robot->attackBody();
-    EXPECT_EQ(sounds("se_maoudamashii_element_water08.mp3") - dashes, 1);
+    EXPECT_EQ(h_.effectCount("se_maoudamashii_element_water08.mp3") - dashes, 1);
     const std::vector<EnemySprite*> hazards = flush();
     ASSERT_EQ(hazards.size(), 1u);
     EnemySprite* side = hazards.front();

@@ -25,10 +25,6 @@ namespace {
 
 using engine::Vec2;
 
-bool endsWith(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 std::string picture(const engine::Sprite* s) {
     return s->getTexture() ? s->getTexture()->getPath() : "";
 }
@@ -63,11 +59,6 @@ protected:
         for (engine::Node* n : registered()) layer_->addChild(n);
         GameManager::getInstance().getGameStatus()->clearGameObjectList();
     }
-    int effectsNamed(const std::string& file) const {
-        int n = 0;
-        for (const auto& e : h_.audio().effects) n += e.file == file;
-        return n;
-    }
 
     engine::testing::Harness h_;
     engine::Layer* layer_ = nullptr;
@@ -76,7 +67,7 @@ protected:
 TEST_F(Salmon, StartsWithItsPictureAndDefaults) {
     EnemySalmon* s = EnemySalmon::create();
     ASSERT_NE(s, nullptr);
-    EXPECT_TRUE(endsWith(picture(s), "enemy_salmon.png")) << picture(s);
+    EXPECT_TRUE(picture(s).ends_with("enemy_salmon.png")) << picture(s);
     EXPECT_EQ(s->getHitR(), 0);
     EXPECT_EQ(s->getDamage(), 0);
     EXPECT_FALSE(s->getFlagAttack());
@@ -112,7 +103,7 @@ TEST_F(Salmon, FirstThreeAttacksAreRoeFlaresOneAndAHalfSecondsApartAndTheRedStay
             flareTimes.push_back(frame / 60.0f);
             seen = registered().size();
             if (flareTimes.size() == 1) {
-                EXPECT_TRUE(endsWith(picture(s), "enemy_salmon_red.png")) << picture(s);
+                EXPECT_TRUE(picture(s).ends_with("enemy_salmon_red.png")) << picture(s);
             }
         }
         if (flareTimes.size() == 3) break;
@@ -122,14 +113,14 @@ TEST_F(Salmon, FirstThreeAttacksAreRoeFlaresOneAndAHalfSecondsApartAndTheRedStay
     EXPECT_NEAR(flareTimes[1] - flareTimes[0], 1.5f, 0.04f);
     EXPECT_NEAR(flareTimes[2] - flareTimes[1], 1.5f, 0.04f);
     EXPECT_EQ(s->getFlareMax(), 3);
-    EXPECT_EQ(effectsNamed("se_maoudamashii_magical26.mp3"), 3);
+    EXPECT_EQ(h_.effectCount("se_maoudamashii_magical26.mp3"), 3);
 
     // Whatever comes next (rams, jumps, mega volleys, more flares), the picture stays red.
     for (int i = 0; i < 60 * 40; ++i) {
         h_.step(1);
         flush();
     }
-    EXPECT_TRUE(endsWith(picture(s), "enemy_salmon_red.png")) << picture(s);
+    EXPECT_TRUE(picture(s).ends_with("enemy_salmon_red.png")) << picture(s);
 }
 
 TEST_F(Salmon, TheTimerAdvancesOnlyWhileAttackingIsAllowed) {
@@ -169,7 +160,7 @@ TEST_F(Salmon, TheTimerAdvancesOnlyWhileAttackingIsAllowed) {
 TEST_F(Salmon, FiveDeadEventsSinkItFiveTimesAsFarThenTagHundredIgnoresMore) {
     EnemySalmon* s = addSalmon();
     for (int i = 0; i < 5; ++i) raiseSalmonDead();
-    EXPECT_TRUE(endsWith(picture(s), "enemy_salmon_dead.png")) << picture(s);
+    EXPECT_TRUE(picture(s).ends_with("enemy_salmon_dead.png")) << picture(s);
 
     h_.advance(1.0f);
     EXPECT_NEAR(s->getPosition().y, 480, 1e-3);  // the pause
@@ -198,7 +189,7 @@ TEST_F(Salmon, TheDeadPictureFollowsTheSeasonalRule) {
         GameManager::getInstance().getGameStatus()->setRefManta(manta);
         EnemySalmon* s = addSalmon();
         raiseSalmonDead();
-        EXPECT_TRUE(endsWith(picture(s), c.image)) << picture(s);
+        EXPECT_TRUE(picture(s).ends_with(c.image)) << picture(s);
         s->removeFromParent();
         GameManager::getInstance().getGameStatus()->setRefManta(nullptr);
     }
@@ -224,8 +215,8 @@ TEST_F(Salmon, ARemovedOrDestroyedSalmonNoLongerHearsTheEvent) {
     EXPECT_EQ(dispatcher->getListenerCount(), before + 1);
 
     raiseSalmonDead();
-    EXPECT_TRUE(endsWith(picture(survivor), "enemy_salmon_dead.png")) << picture(survivor);
-    EXPECT_TRUE(endsWith(picture(removed), "enemy_salmon.png")) << picture(removed);
+    EXPECT_TRUE(picture(survivor).ends_with("enemy_salmon_dead.png")) << picture(survivor);
+    EXPECT_TRUE(picture(removed).ends_with("enemy_salmon.png")) << picture(removed);
     EXPECT_EQ(removed->getNumberOfRunningActions(), 0u);
 
     survivor->removeFromParent();
@@ -255,12 +246,12 @@ TEST_F(Salmon, JumpBodyIsArmedFromTheStartAndRamBodyAfterOneSecond) {
 
     h_.advance(0.95f);
     EXPECT_EQ(ram->getTag(), 5);
-    EXPECT_EQ(effectsNamed("se_maoudamashii_explosion05.mp3"), 0);
+    EXPECT_EQ(h_.effectCount("se_maoudamashii_explosion05.mp3"), 0);
     h_.advance(0.1f);
     EXPECT_EQ(ram->getTag(), 300);
     EXPECT_EQ(jump->getTag(), 300);
     // Both bodies make their sound at 1 s: the jump as it leaps, the ram as it arms.
-    EXPECT_EQ(effectsNamed("se_maoudamashii_explosion05.mp3"), 2);
+    EXPECT_EQ(h_.effectCount("se_maoudamashii_explosion05.mp3"), 2);
     h_.advance(0.5f);
     EXPECT_NEAR(jump->getPosition().y, 500, 1);  // leapt by 1000 in 0.4 s
 }
@@ -293,7 +284,7 @@ TEST_F(Salmon, MegaVolleyFiresTwoSweepsOfFiveFromTheBody) {
         EXPECT_NEAR(balls[k]->getPosition().y, 460 + travel[k], 1);
         EXPECT_EQ(balls[k]->getTag(), 100);
     }
-    EXPECT_EQ(effectsNamed("se_maoudamashii_battle02.mp3"), 10);
+    EXPECT_EQ(h_.effectCount("se_maoudamashii_battle02.mp3"), 10);
     h_.advance(1.5f);
     EXPECT_EQ(body->getTag(), 100);
 }

@@ -43,11 +43,6 @@ protected:
     engine::Vector<engine::Node*>& registered() {
         return GameManager::getInstance().getGameStatus()->getAddGameObjectList();
     }
-    int effectsNamed(const std::string& file) const {
-        int n = 0;
-        for (const auto& e : h_.audio().effects) n += e.file == file;
-        return n;
-    }
 
     engine::testing::Harness h_;
     engine::Layer* layer_ = nullptr;
@@ -113,7 +108,7 @@ TEST_F(Satellite, TheBeamsStartApartConvergeAndRaiseFiveEventsAtOnce) {
         EXPECT_NEAR(beam->getScaleY(), 1000, 0.5);
         EXPECT_NEAR(beam->getScaleX(), 3, 1e-3);
     }
-    EXPECT_EQ(effectsNamed("se_maoudamashii_onepoint12.mp3"), 5);
+    EXPECT_EQ(h_.effectCount("se_maoudamashii_onepoint12.mp3"), 5);
     EXPECT_TRUE(eventFrames.empty());
 
     for (; frame <= 60 * 6; ++frame) h_.step(1);

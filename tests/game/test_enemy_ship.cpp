@@ -47,12 +47,6 @@ std::vector<Draw> replayDraws(unsigned seed, int targets) {
     return out;
 }
 
-int soundCount(const engine::AudioState& audio, const std::string& file) {
-    int n = 0;
-    for (const auto& e : audio.effects) n += e.file == file;
-    return n;
-}
-
 engine::DrawNode* flashOf(engine::Node* target) {
     for (engine::Node* child : target->getChildren())
         if (auto* dn = dynamic_cast<engine::DrawNode*>(child)) return dn;
@@ -192,7 +186,7 @@ TEST_F(Ship, ATargetClosesInHarmlessExplodesArmedForFourTenthsAndRetires) {
     // at t runs in the first step whose elapsed time reaches t.
     const auto stepOf = [](float sec) { return static_cast<int>(std::lround(sec * 60)) + 1; };
     std::vector<int> armedAt(targets.size(), -1), retiredAt(targets.size(), -1);
-    const int sounds0 = soundCount(h_.audio(), kBoom);
+    const int sounds0 = h_.effectCount(kBoom);
     for (int frame = 1; frame <= 120; ++frame) {
         h_.step(1);
         for (std::size_t i = 0; i < targets.size(); ++i) {
@@ -220,7 +214,7 @@ TEST_F(Ship, ATargetClosesInHarmlessExplodesArmedForFourTenthsAndRetires) {
         EXPECT_NEAR(retiredAt[i], armedAt[i] + 24, 1);
         EXPECT_EQ(flashOf(targets[i]), nullptr) << "the flash removes itself after growing";
     }
-    EXPECT_EQ(soundCount(h_.audio(), kBoom) - sounds0, 5) << "one blast per target";
+    EXPECT_EQ(h_.effectCount(kBoom) - sounds0, 5) << "one blast per target";
 }
 
 TEST_F(Ship, TheMarkIsTheSamePictureInEverySeason) {

@@ -73,14 +73,7 @@ protected:
     SC_Max* open() {
         engine::Director::getInstance()->replaceScene(SC_Max::createScene());
         h_.step(1);
-        return running<SC_Max>();
-    }
-
-    template <typename T>
-    T* running() const {
-        engine::Scene* scene = h_.runningScene();
-        if (!scene || scene->getChildrenCount() == 0) return nullptr;
-        return dynamic_cast<T*>(scene->getChildren().at(0));
+        return h_.screen<SC_Max>();
     }
 
     std::string text(const char* path) const {
@@ -104,7 +97,7 @@ protected:
         ASSERT_NE(it, list.end()) << "the script has no \"" << event << "\"";
         const int index = static_cast<int>(it - list.begin());
         // An "exit" entry ends the scene, and the layer with it.
-        while (running<SC_Max>() == max && max->getIdxStory() <= index) next();
+        while (h_.screen<SC_Max>() == max && max->getIdxStory() <= index) next();
     }
     // A one-entry script with the event, run at once on the layer.
     void runEvent(SC_Max* max, const std::string& event) {
@@ -121,11 +114,6 @@ protected:
         for (const JavaCallRecord& call : h_.javaCalls())
             if (call.method == method) out.push_back(call);
         return out;
-    }
-    bool effectPlayed(const std::string& file) const {
-        for (const engine::AudioEffectRecord& e : h_.audio().effects)
-            if (e.file == file) return true;
-        return false;
     }
 
     Harness h_;
@@ -183,7 +171,7 @@ TEST_F(MaxFortune, SetUpHidesExitShareAndSkipAndUsesTheGameFont) {
     // Keys do nothing on this screen.
     h_.keyRelease(engine::KeyCode::Back);
     h_.step(1);
-    EXPECT_EQ(running<SC_Max>(), max);
+    EXPECT_EQ(h_.screen<SC_Max>(), max);
 }
 
 TEST_F(MaxFortune, AnEntrysPictureFadesInFirstThenItsTextsAndItsMusicPlays) {
@@ -234,7 +222,7 @@ TEST_F(MaxFortune, TheRetryScriptsExitEventReturnsToTheSelection) {
     SC_Max* max = open();
     ASSERT_NE(max, nullptr);
     runUntil(max, "exit");
-    EXPECT_NE(running<SC_SelectManta>(), nullptr);
+    EXPECT_NE(h_.screen<SC_SelectManta>(), nullptr);
 }
 
 // ---- one whole visit -----------------------------------------------------------------------
@@ -247,7 +235,7 @@ TEST_F(MaxFortune, AVisitDealsTurnsReadsSharesAndPays) {
 
     runUntil(max, "sendCard");
     EXPECT_EQ(max->getCardNum(), 8);
-    EXPECT_TRUE(effectPlayed("se_maoudamashii_battle02.mp3"));
+    EXPECT_GT(h_.effectCount("se_maoudamashii_battle02.mp3"), 0);
     ASSERT_NE(max->getCard(), nullptr);
     std::vector<engine::Sprite*> cards;
     for (engine::Node* n : max->getChildren())
@@ -282,7 +270,7 @@ TEST_F(MaxFortune, AVisitDealsTurnsReadsSharesAndPays) {
     EXPECT_EQ(gm_.getAllOkiami(), 1120);
     EXPECT_NEAR(gm_.loadMaxTime(), now_, 2);
     EXPECT_EQ(text("lbMsg"), "120 krill(okiami) get!!");
-    EXPECT_TRUE(effectPlayed("se_maoudamashii_onepoint09.mp3"));
+    EXPECT_GT(h_.effectCount("se_maoudamashii_onepoint09.mp3"), 0);
     EXPECT_EQ(text("lbEg"), "Good bye! my friend!!");
     EXPECT_EQ(text("lbJp"), "また来いよマイフレンド！");
     EXPECT_TRUE(visible("btnExit"));
@@ -301,7 +289,7 @@ TEST_F(MaxFortune, AVisitDealsTurnsReadsSharesAndPays) {
 
     ASSERT_TRUE(h_.tap("btnExit"));
     h_.step(1);
-    EXPECT_NE(running<SC_SelectManta>(), nullptr);
+    EXPECT_NE(h_.screen<SC_SelectManta>(), nullptr);
 }
 
 TEST(MaxFortuneShare, JapaneseSharesTheJapaneseFortuneInBrackets) {
@@ -463,7 +451,7 @@ TEST_F(MaxFortune, OpenCardBeforeADealIsRefused) {
     runEvent(max, "openCard");
     EXPECT_EQ(max->getCard(), nullptr);
     EXPECT_TRUE(h_.logged("\"openCard\" before a card was dealt"));
-    EXPECT_EQ(running<SC_Max>(), max);
+    EXPECT_EQ(h_.screen<SC_Max>(), max);
 }
 
 // ---- leaving -------------------------------------------------------------------------------
@@ -477,7 +465,7 @@ TEST_F(MaxFortune, AnEmptyOrUnreadableScriptReturnsToTheSelection) {
         h_.clearLog();
         engine::Director::getInstance()->replaceScene(SC_Max::createScene());
         h_.step(2);
-        EXPECT_NE(running<SC_SelectManta>(), nullptr);
+        EXPECT_NE(h_.screen<SC_SelectManta>(), nullptr);
         EXPECT_TRUE(h_.logged("SC_Max: script max.json is empty or missing"));
         files.setSearchPaths(saved);
     }
@@ -490,7 +478,7 @@ TEST_F(MaxFortune, TheSelectionsMaxButtonOpensTheFortune) {
     ASSERT_TRUE(visible("btnMax"));
     ASSERT_TRUE(h_.tap("btnMax"));
     h_.step(1);
-    EXPECT_NE(running<SC_Max>(), nullptr);
+    EXPECT_NE(h_.screen<SC_Max>(), nullptr);
 }
 
 }  // namespace

@@ -106,11 +106,6 @@ protected:
         ASSERT_TRUE(h_.tap(engine::layout::findChild(d, button)));
         h_.step(1);
     }
-    template <typename T>
-    T* runningLayer() const {
-        const auto& children = h_.runningScene()->getChildren();
-        return children.empty() ? nullptr : dynamic_cast<T*>(children.at(0));
-    }
     std::string purseLabel() const { return layer_->getLbOkiamiNum()->getString(); }
 
     Harness h_;
@@ -122,9 +117,6 @@ protected:
 
 std::string texturePath(engine::Sprite* sprite) {
     return sprite && sprite->getTexture() ? sprite->getTexture()->getPath() : "";
-}
-bool endsWith(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // ---- list items ----------------------------------------------------------------------------
@@ -142,7 +134,7 @@ TEST_F(SelectManta, ListsEveryMantaWithItsStateInTheGameFont) {
     EXPECT_EQ(itemChild<Text>(basic, "lbName")->getString(), "Manta");
     EXPECT_TRUE(itemChild(basic, "lbDetail")->isVisible());
     EXPECT_EQ(itemChild<Text>(basic, "lbDetail")->getString(), manta("manta")->getDetail());
-    EXPECT_TRUE(endsWith(texturePath(itemChild<engine::Sprite>(basic, "spImg")), "/manta.png"));
+    EXPECT_TRUE(texturePath(itemChild<engine::Sprite>(basic, "spImg")).ends_with("/manta.png"));
     EXPECT_TRUE(itemChild(basic, "lbHiscore")->isVisible());
     EXPECT_FALSE(itemChild(basic, "spOkiami")->isVisible());
     EXPECT_FALSE(itemChild(basic, "lbOkiami")->isVisible());
@@ -150,8 +142,8 @@ TEST_F(SelectManta, ListsEveryMantaWithItsStateInTheGameFont) {
     const long red = indexOf("mantared");
     EXPECT_EQ(itemChild<Text>(red, "lbName")->getString(), "Red Manta");
     EXPECT_FALSE(itemChild(red, "lbDetail")->isVisible());
-    EXPECT_TRUE(endsWith(texturePath(itemChild<engine::Sprite>(red, "spImg")),
-                         "/mantared_shadow.png"));
+    EXPECT_TRUE(
+        texturePath(itemChild<engine::Sprite>(red, "spImg")).ends_with("/mantared_shadow.png"));
     EXPECT_TRUE(itemChild(red, "spOkiami")->isVisible());
     EXPECT_TRUE(itemChild(red, "lbOkiami")->isVisible());
     EXPECT_EQ(itemChild<Text>(red, "lbOkiami")->getString(), "x300");
@@ -249,11 +241,11 @@ TEST_F(SelectManta, HiddenSideGameButtonTakesNoTap) {
     open();
     h_.tap("btnAlice");
     h_.step(1);
-    EXPECT_EQ(runningLayer<SC_SelectManta>(), layer_) << "the hidden Alice button led away";
+    EXPECT_EQ(h_.screen<SC_SelectManta>(), layer_) << "the hidden Alice button led away";
     // The visible Max button does take the tap.
     h_.tap("btnMax");
     h_.step(1);
-    EXPECT_EQ(runningLayer<SC_SelectManta>(), nullptr);
+    EXPECT_EQ(h_.screen<SC_SelectManta>(), nullptr);
 }
 
 // ---- unlocking with krill ------------------------------------------------------------------
@@ -274,7 +266,7 @@ TEST_F(SelectManta, PriceEqualToThePurseUnlocksAndEmptiesIt) {
     EXPECT_EQ(messages(), std::vector<std::string>{"Red Manta released!"});
 
     const long red = indexOf("mantared");
-    EXPECT_TRUE(endsWith(texturePath(itemChild<engine::Sprite>(red, "spImg")), "/mantared.png"));
+    EXPECT_TRUE(texturePath(itemChild<engine::Sprite>(red, "spImg")).ends_with("/mantared.png"));
     EXPECT_TRUE(itemChild(red, "lbHiscore")->isVisible());
     EXPECT_FALSE(itemChild(red, "lbOkiami")->isVisible());
 }
@@ -327,7 +319,7 @@ TEST_F(SelectManta, LockedMantaBecomesTheRunsMantaButOnlyAsksToUnlock) {
 
     tapIn("LA_ConfirmDialog", "btnCancel");
     h_.advance(1.0f);
-    EXPECT_EQ(runningLayer<SC_SelectManta>(), layer_) << "no run starts from a locked manta";
+    EXPECT_EQ(h_.screen<SC_SelectManta>(), layer_) << "no run starts from a locked manta";
 }
 
 TEST_F(SelectManta, UnlockedMantaOpensTheControlDialog) {
@@ -343,7 +335,7 @@ TEST_F(SelectManta, UnlockedMantaOpensTheControlDialog) {
 
     tapIn("LA_SelectControl", "btnClose");
     EXPECT_EQ(dialog("LA_SelectControl"), nullptr);
-    EXPECT_EQ(runningLayer<SC_SelectManta>(), layer_);
+    EXPECT_EQ(h_.screen<SC_SelectManta>(), layer_);
 }
 
 TEST_F(SelectManta, ControlButtonsSetTheControlTypeAndStartTheTakeOff) {
@@ -357,7 +349,7 @@ TEST_F(SelectManta, ControlButtonsSetTheControlTypeAndStartTheTakeOff) {
         tapItem("manta");
         tapIn("LA_SelectControl", c.button);
         EXPECT_EQ(gm_.getControlType(), c.controlType) << c.button;
-        EXPECT_NE(runningLayer<SC_Dash>(), nullptr) << c.button;
+        EXPECT_NE(h_.screen<SC_Dash>(), nullptr) << c.button;
     }
 }
 
@@ -460,7 +452,7 @@ TEST_F(SelectManta, StoryButtonReplaysTheOpening) {
     open();
     h_.tap("btnStory");
     h_.step(1);
-    auto* story = runningLayer<SC_Story>();
+    auto* story = h_.screen<SC_Story>();
     ASSERT_NE(story, nullptr);
 }
 
@@ -516,10 +508,10 @@ TEST_F(SelectManta, BackKeyReturnsToTheTitleAlsoUnderADialog) {
         }
         h_.keyRelease(engine::KeyCode::Menu);
         h_.step(1);
-        EXPECT_EQ(runningLayer<SC_SelectManta>(), layer_) << "other keys are ignored";
+        EXPECT_EQ(h_.screen<SC_SelectManta>(), layer_) << "other keys are ignored";
         h_.keyRelease(engine::KeyCode::Back);
         h_.step(1);
-        EXPECT_NE(runningLayer<SC_Title>(), nullptr) << "with dialog: " << withDialog;
+        EXPECT_NE(h_.screen<SC_Title>(), nullptr) << "with dialog: " << withDialog;
     }
 }
 

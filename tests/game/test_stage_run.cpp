@@ -20,10 +20,6 @@
 
 namespace {
 
-bool endsWith(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 class StageRun : public stage_test::StageFixture {
 protected:
     // Holds up below 600, down above 1400, through touches on the zones.
@@ -60,10 +56,10 @@ TEST_F(StageRun, APilotFliesTheScriptFromItsFirstLineToTheEndingStory) {
     bool pausedInQuiet = false;
     std::string musicInQuiet;
     int frames = 0;
-    for (; frames < 60 * 60 && !runningHas<SC_Story>(); ++frames) {
+    for (; frames < 60 * 60 && !h_.screen<SC_Story>(); ++frames) {
         pilot();
         h_.step(1);
-        if (runningHas<SC_Story>()) break;
+        if (h_.screen<SC_Story>()) break;
         const std::string& text = stage_->getLbEg()->getString();
         if (shown.empty() || shown.back() != text) shown.push_back(text);
         if (text == "quiet") {
@@ -73,7 +69,7 @@ TEST_F(StageRun, APilotFliesTheScriptFromItsFirstLineToTheEndingStory) {
         lowest = std::min(lowest, status()->getHeight());
         highest = std::max(highest, status()->getHeight());
     }
-    ASSERT_TRUE(runningHas<SC_Story>()) << "after " << frames << " frames";
+    ASSERT_NE(h_.screen<SC_Story>(), nullptr) << "after " << frames << " frames";
     const std::vector<std::string> script = {"start", "plane",  "fly",   "surprised",
                                              "jingle", "talk", "quiet", "the end"};
     EXPECT_EQ(shown, script);
@@ -83,7 +79,7 @@ TEST_F(StageRun, APilotFliesTheScriptFromItsFirstLineToTheEndingStory) {
     EXPECT_LE(highest, 2000);
     EXPECT_GT(highest, 600);  // the pilot climbed
     EXPECT_GT(status()->getOkiami(), 0);  // krill came between conversations and were caught
-    EXPECT_TRUE(endsWith(status()->getScPath(), BELLORY_SCREENSHOT_CLEAR_FILE));
+    EXPECT_TRUE(status()->getScPath().ends_with(BELLORY_SCREENSHOT_CLEAR_FILE));
     EXPECT_TRUE(pausedInQuiet);  // "stop" paused the battle music
     EXPECT_EQ(musicInQuiet, "bgm_battle.mp3");
 }
@@ -97,7 +93,7 @@ TEST_F(StageRun, TheShippedScriptReachesItsEndingWithEveryLinePlayedOnce) {
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) scriptSec += lines.at(i)->getTime();
     int frames = 0;
     const int limit = static_cast<int>((scriptSec + 30) * 60);
-    while (!runningHas<SC_Story>() && frames < limit) {
+    while (!h_.screen<SC_Story>() && frames < limit) {
         pilot();
         h_.step(1);
         ++frames;
@@ -110,7 +106,7 @@ TEST_F(StageRun, TheShippedScriptReachesItsEndingWithEveryLinePlayedOnce) {
     EXPECT_GE(frames / 60.0f, scriptSec);
     EXPECT_LE(frames / 60.0f, scriptSec + lines.size() / 60.0f + 0.1f);
     EXPECT_FALSE(h_.logged("ran past its last line"));
-    EXPECT_GT(framesUntil([&] { return runningHas<SC_Story>(); }), 0);
+    EXPECT_GT(framesUntil([&] { return h_.screen<SC_Story>() != nullptr; }), 0);
 }
 
 TEST_F(StageRun, AHazardOnThePlayersBandLosesTheRunToTheResult) {
@@ -125,16 +121,16 @@ TEST_F(StageRun, AHazardOnThePlayersBandLosesTheRunToTheResult) {
     beam->setDamage(1);
     status()->addGameObjectList(beam);
     int frames = 0;
-    while (!runningHas<SC_Result>() && frames < 600) {
+    while (!h_.screen<SC_Result>() && frames < 600) {
         h_.step(1);
         ++frames;
     }
-    ASSERT_TRUE(runningHas<SC_Result>());
+    ASSERT_NE(h_.screen<SC_Result>(), nullptr);
     // One point per frame from the frame after the flush: 30 frames to zero,
     // then the capture and the scene change.
     EXPECT_NEAR(frames, 30 + 3, 2);
     EXPECT_FLOAT_EQ(status()->getPower(), 0);
-    EXPECT_TRUE(endsWith(status()->getScPath(), BELLORY_SCREENSHOT_FAULT_FILE));
+    EXPECT_TRUE(status()->getScPath().ends_with(BELLORY_SCREENSHOT_FAULT_FILE));
 }
 
 }  // namespace

@@ -24,10 +24,6 @@ namespace {
 
 using stage_test::Line;
 
-bool endsWith(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 // Picture names of the layer stack's strips, back to front ("" for picture-less).
 std::vector<std::string> layerPictures(SC_Main* stage) {
     std::vector<std::string> out;
@@ -66,7 +62,7 @@ TEST_P(StageMantas, EachMantaGetsItsLayersKrillAndScript) {
     const bool hasFuji =
         std::find(pictures.begin(), pictures.end(), "bg_fuji.png") != pictures.end();
     EXPECT_EQ(hasFuji, c.fuji);
-    EXPECT_TRUE(endsWith(stage->getBatchOkiami()->getTexture()->getPath(), c.krill))
+    EXPECT_TRUE(stage->getBatchOkiami()->getTexture()->getPath().ends_with(c.krill))
         << stage->getBatchOkiami()->getTexture()->getPath();
     EXPECT_EQ(stage->getLbEg()->getString(), c.firstText);
     EXPECT_FLOAT_EQ(status()->getPower(),

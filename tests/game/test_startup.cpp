@@ -33,17 +33,6 @@ T* layerOf(engine::Scene* scene) {
     return dynamic_cast<T*>(scene->getChildren().at(0));
 }
 
-template <typename T>
-T* runningLayer(const Harness& h) {
-    return layerOf<T>(h.runningScene());
-}
-
-int effectsPlayed(const Harness& h, const std::string& file) {
-    int n = 0;
-    for (const engine::AudioEffectRecord& e : h.audio().effects) n += e.file == file;
-    return n;
-}
-
 RefManta* mantaWithId(const char* id) {
     RefManta* manta = create_func<RefManta>::create();
     manta->setMantaId(id);
@@ -71,7 +60,7 @@ TEST(Startup, SetsContextAttributesViewFrameIntervalAndDesignResolution) {
     EXPECT_EQ(view->getDesignResolutionSize(), engine::Size(640, 960));
     EXPECT_EQ(view->getResolutionPolicy(), engine::ResolutionPolicy::SHOW_ALL);
 
-    ASSERT_NE(runningLayer<SC_Splash>(h), nullptr);
+    ASSERT_NE(h.screen<SC_Splash>(), nullptr);
     EXPECT_TRUE(h.runningScene()->isPhysicsWorld());
 }
 
@@ -102,25 +91,25 @@ TEST(Startup, FirstLaunchGoesSplashThenIntroWithJingleThenOpeningStory) {
         ASSERT_TRUE(h.launch(app));
 
         h.step(30);
-        ASSERT_NE(runningLayer<SC_Splash>(h), nullptr) << "the splash left before 0.5 s";
+        ASSERT_NE(h.screen<SC_Splash>(), nullptr) << "the splash left before 0.5 s";
         h.step(1);
-        ASSERT_NE(runningLayer<SC_Bellory>(h), nullptr) << "no intro after 0.5 s";
+        ASSERT_NE(h.screen<SC_Bellory>(), nullptr) << "no intro after 0.5 s";
         EXPECT_FALSE(h.runningScene()->isPhysicsWorld());
-        EXPECT_EQ(effectsPlayed(h, "bellory_fix.mp3"), 0);
+        EXPECT_EQ(h.effectCount("bellory_fix.mp3"), 0);
 
         h.step(1);
-        ASSERT_EQ(effectsPlayed(h, "bellory_fix.mp3"), 1);
+        ASSERT_EQ(h.effectCount("bellory_fix.mp3"), 1);
         EXPECT_FLOAT_EQ(h.audio().effects.back().effectsVolume, c.jingleVolume);
         EXPECT_FLOAT_EQ(h.audio().effectsVolume, c.jingleVolume);
         EXPECT_FALSE(h.audio().musicPlaying) << "the jingle is an effect, not music";
 
         h.step(59);
-        ASSERT_NE(runningLayer<SC_Bellory>(h), nullptr) << "the intro left before 1.0 s";
+        ASSERT_NE(h.screen<SC_Bellory>(), nullptr) << "the intro left before 1.0 s";
         h.step(1);
-        ASSERT_NE(runningLayer<SC_Story>(h), nullptr) << "no opening story after the intro";
-        EXPECT_EQ(runningLayer<SC_Story>(h)->getStoryList().size(),
+        ASSERT_NE(h.screen<SC_Story>(), nullptr) << "no opening story after the intro";
+        EXPECT_EQ(h.screen<SC_Story>()->getStoryList().size(),
                   GameManager::getInstance().getOpeningList().size());
-        EXPECT_EQ(effectsPlayed(h, "bellory_fix.mp3"), 1);
+        EXPECT_EQ(h.effectCount("bellory_fix.mp3"), 1);
     }
 }
 
@@ -152,19 +141,19 @@ TEST(Startup, OnceTheTitleWasShownTheNextLaunchGoesFromTheIntroToTheTitle) {
         AppDelegate app;
         ASSERT_TRUE(h.launch(app));
         h.advance(1.6f);
-        ASSERT_NE(runningLayer<SC_Story>(h), nullptr);
+        ASSERT_NE(h.screen<SC_Story>(), nullptr);
         engine::Director::getInstance()->replaceScene(SC_Title::createScene());
         h.step(1);
-        ASSERT_NE(runningLayer<SC_Title>(h), nullptr);
+        ASSERT_NE(h.screen<SC_Title>(), nullptr);
     }
     {
         Harness h(options);
         AppDelegate app;
         ASSERT_TRUE(h.launch(app));
         h.step(31);
-        ASSERT_NE(runningLayer<SC_Bellory>(h), nullptr);
+        ASSERT_NE(h.screen<SC_Bellory>(), nullptr);
         h.step(61);
-        EXPECT_NE(runningLayer<SC_Title>(h), nullptr) << "the intro did not lead to the title";
+        EXPECT_NE(h.screen<SC_Title>(), nullptr) << "the intro did not lead to the title";
     }
     std::error_code ec;
     std::filesystem::remove_all(dataDir, ec);
@@ -183,12 +172,12 @@ TEST(Startup, TouchesAndTheBackKeyDoNothingOnSplashAndIntro) {
     h.step(1);
     poke();
     h.step(29);
-    ASSERT_NE(runningLayer<SC_Splash>(h), nullptr);
+    ASSERT_NE(h.screen<SC_Splash>(), nullptr);
     h.step(2);
-    ASSERT_NE(runningLayer<SC_Bellory>(h), nullptr);
+    ASSERT_NE(h.screen<SC_Bellory>(), nullptr);
     poke();
     h.step(59);
-    EXPECT_NE(runningLayer<SC_Bellory>(h), nullptr);
+    EXPECT_NE(h.screen<SC_Bellory>(), nullptr);
 }
 
 TEST(Startup, BasicMantaIsUnlockedOnAFreshInstall) {
@@ -219,7 +208,7 @@ TEST(Startup, BackgroundStopsFramesAndPausesMusicForegroundResumesBoth) {
 
     // Frames do nothing while in the background: the splash does not move on.
     h.step(60);
-    EXPECT_NE(runningLayer<SC_Splash>(h), nullptr);
+    EXPECT_NE(h.screen<SC_Splash>(), nullptr);
 
     app.applicationWillEnterForeground();
     EXPECT_TRUE(director->isAnimating());
@@ -227,7 +216,7 @@ TEST(Startup, BackgroundStopsFramesAndPausesMusicForegroundResumesBoth) {
     EXPECT_TRUE(h.audio().musicPlaying);
     EXPECT_EQ(h.audio().musicFile, "bgm_calm.mp3");
     h.step(31);
-    EXPECT_NE(runningLayer<SC_Bellory>(h), nullptr);
+    EXPECT_NE(h.screen<SC_Bellory>(), nullptr);
 }
 
 }  // namespace

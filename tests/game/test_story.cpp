@@ -28,13 +28,6 @@ namespace {
 using engine::testing::Harness;
 using engine::testing::HarnessOptions;
 
-template <typename T>
-T* runningLayer(const Harness& h) {
-    engine::Scene* scene = h.runningScene();
-    if (!scene || scene->getChildrenCount() == 0) return nullptr;
-    return dynamic_cast<T*>(scene->getChildren().at(0));
-}
-
 struct Line {
     const char* img;
     const char* bgm;
@@ -60,7 +53,7 @@ SC_Story* openStory(Harness& h, AppDelegate& app, int mode) {
     if (!h.runningScene()) h.launch(app);
     engine::Director::getInstance()->replaceScene(SC_Story::createScene(mode));
     h.step(1);
-    return runningLayer<SC_Story>(h);
+    return h.screen<SC_Story>();
 }
 
 std::string text(const Harness& h, const char* name) {
@@ -77,10 +70,6 @@ std::string picture(const Harness& h) {
     auto* sprite = dynamic_cast<engine::Sprite*>(h.find("spImg"));
     if (!sprite || !sprite->getTexture()) return "";
     return sprite->getTexture()->getPath();
-}
-
-bool endsWith(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // The texts of a story file, in order.
@@ -130,14 +119,14 @@ TEST(StoryPages, ThreeLinesNeedThreeMoreReleasesAndTheOpeningEndsOnTheTitle) {
     };
     for (const Page& p : {Page{1, "いち", "one"}, Page{2, "に", "two"}, Page{3, "さん", "three"}}) {
         SCOPED_TRACE(p.eg);
-        ASSERT_EQ(runningLayer<SC_Story>(h), story);
+        ASSERT_EQ(h.screen<SC_Story>(), story);
         EXPECT_EQ(story->getIdxStory(), p.idx);
         EXPECT_EQ(text(h, "lbJp"), p.jp);
         EXPECT_EQ(text(h, "lbEg"), p.eg);
         ASSERT_TRUE(h.tap("btnNext"));
         h.step(1);
     }
-    EXPECT_NE(runningLayer<SC_Title>(h), nullptr) << "the release after the last page leaves";
+    EXPECT_NE(h.screen<SC_Title>(), nullptr) << "the release after the last page leaves";
 }
 
 TEST(StoryPages, OpeningReplayedFromTheSelectionEndsOnTheTitle) {
@@ -148,19 +137,19 @@ TEST(StoryPages, OpeningReplayedFromTheSelectionEndsOnTheTitle) {
     h.step(1);
     ASSERT_TRUE(h.tap("btnStory"));
     h.step(1);
-    SC_Story* story = runningLayer<SC_Story>(h);
+    SC_Story* story = h.screen<SC_Story>();
     ASSERT_NE(story, nullptr);
     EXPECT_EQ(storyTexts(story), fileTexts("op.json"));
 
     const int lines = static_cast<int>(story->getStoryList().size());
     ASSERT_GT(lines, 0);
     for (int i = 0; i < lines; ++i) {
-        ASSERT_NE(runningLayer<SC_Story>(h), nullptr) << "left after " << i << " releases";
+        ASSERT_NE(h.screen<SC_Story>(), nullptr) << "left after " << i << " releases";
         ASSERT_TRUE(h.tap("btnNext"));
         h.step(1);
     }
-    EXPECT_NE(runningLayer<SC_Title>(h), nullptr);
-    EXPECT_EQ(runningLayer<SC_SelectManta>(h), nullptr);
+    EXPECT_NE(h.screen<SC_Title>(), nullptr);
+    EXPECT_EQ(h.screen<SC_SelectManta>(), nullptr);
 }
 
 // A new picture fades in over 0.3 s and the texts follow it; without a new
@@ -175,7 +164,7 @@ TEST(StoryPages, NewPictureFadesInFirstAndTheTextsFollow) {
         {"", "", "もじ", "text only"},
     }));
     ASSERT_NE(openStory(h, app, SC_Story::kModeOpening), nullptr);
-    EXPECT_TRUE(endsWith(picture(h), "story_op_02.png")) << picture(h);
+    EXPECT_TRUE(picture(h).ends_with("story_op_02.png")) << picture(h);
 
     h.step(9);  // 0.15 s
     EXPECT_GT(opacity(h, "spImg"), 0);
@@ -197,7 +186,7 @@ TEST(StoryPages, NewPictureFadesInFirstAndTheTextsFollow) {
     EXPECT_EQ(opacity(h, "lbJp"), 0);
     EXPECT_EQ(opacity(h, "lbEg"), 0);
     h.step(10);
-    EXPECT_TRUE(endsWith(picture(h), "story_op_02.png")) << "the old picture stays: " << picture(h);
+    EXPECT_TRUE(picture(h).ends_with("story_op_02.png")) << "the old picture stays: " << picture(h);
     EXPECT_EQ(opacity(h, "spImg"), 255);
     EXPECT_GT(opacity(h, "lbEg"), 0) << "without a picture the texts do not wait";
     h.step(10);
@@ -274,11 +263,11 @@ TEST(StoryEnding, ShowsTheMantasEndingFileAndLeadsToTheClearResult) {
         EXPECT_EQ(text(h, "lbEg"), expected.front());
 
         for (std::size_t i = 0; i < expected.size(); ++i) {
-            ASSERT_NE(runningLayer<SC_Story>(h), nullptr) << "left after " << i << " releases";
+            ASSERT_NE(h.screen<SC_Story>(), nullptr) << "left after " << i << " releases";
             ASSERT_TRUE(h.tap("btnNext"));
             h.step(1);
         }
-        ASSERT_NE(runningLayer<SC_Result>(h), nullptr);
+        ASSERT_NE(h.screen<SC_Result>(), nullptr);
         EXPECT_EQ(text(h, "lbGameResult"), "GAME CLEAR!!");
     }
 }
@@ -300,7 +289,7 @@ TEST(StoryKeys, BackKeyAndTheHiddenSkipButtonDoNothing) {
     }
     h.tap("btnSkip");
     h.step(2);
-    ASSERT_EQ(runningLayer<SC_Story>(h), story);
+    ASSERT_EQ(h.screen<SC_Story>(), story);
     EXPECT_EQ(story->getIdxStory(), 1);
 }
 
@@ -335,9 +324,9 @@ TEST(StoryWithoutLines, LeavesAtOnceForWhereItsLastPageWouldLead) {
         engine::Director::getInstance()->replaceScene(SC_Story::createScene(c.mode));
         h.step(2);
         if (c.toTitle) {
-            EXPECT_NE(runningLayer<SC_Title>(h), nullptr);
+            EXPECT_NE(h.screen<SC_Title>(), nullptr);
         } else {
-            ASSERT_NE(runningLayer<SC_Result>(h), nullptr);
+            ASSERT_NE(h.screen<SC_Result>(), nullptr);
             EXPECT_EQ(text(h, "lbGameResult"), "GAME CLEAR!!");
         }
         EXPECT_TRUE(h.logged("has no lines")) << "no log line says why the story was left";

@@ -28,19 +28,6 @@ using engine::testing::Harness;
 
 constexpr const char* kBrowserSig = "(Ljava/lang/String;)V";
 
-template <typename T>
-T* runningLayer(const Harness& h) {
-    engine::Scene* scene = h.runningScene();
-    if (!scene || scene->getChildrenCount() == 0) return nullptr;
-    return dynamic_cast<T*>(scene->getChildren().at(0));
-}
-
-int effectsPlayed(const Harness& h, const std::string& file) {
-    int n = 0;
-    for (const engine::AudioEffectRecord& e : h.audio().effects) n += e.file == file;
-    return n;
-}
-
 // Launches the game, then puts the title in place of the splash. `at(sec)` steps
 // to that title time: the title's actions take their first step (counting no
 // time) on the frame after it starts running.
@@ -52,7 +39,7 @@ public:
         if (!h_.launch(app_)) return ::testing::AssertionFailure() << "launch failed";
         engine::Director::getInstance()->replaceScene(SC_Title::createScene());
         h_.step(1);
-        if (!runningLayer<SC_Title>(h_)) return ::testing::AssertionFailure() << "no title";
+        if (!h_.screen<SC_Title>()) return ::testing::AssertionFailure() << "no title";
         return ::testing::AssertionSuccess();
     }
 
@@ -161,12 +148,12 @@ TEST(Title, StartLeadsToTheSelectionWithTheTitleMusicStillPlaying) {
     ASSERT_NE(start, nullptr);
     ASSERT_TRUE(h.tap(start));
     // The switch waits for the frame; the title is still up and already says goodbye.
-    EXPECT_NE(runningLayer<SC_Title>(h), nullptr);
-    EXPECT_EQ(effectsPlayed(h, SC_Title::kStartEffect), 1);
+    EXPECT_NE(h.screen<SC_Title>(), nullptr);
+    EXPECT_EQ(h.effectCount(SC_Title::kStartEffect), 1);
     EXPECT_EQ(start->getNumberOfRunningActions(), 1u) << "the shake and pop-in go, the blink runs";
 
     h.step(1);
-    ASSERT_NE(runningLayer<SC_SelectManta>(h), nullptr);
+    ASSERT_NE(h.screen<SC_SelectManta>(), nullptr);
     EXPECT_EQ(h.audio().musicFile, SC_Title::kMusic);
     EXPECT_TRUE(h.audio().musicPlaying);
     EXPECT_FALSE(h.audio().musicPaused);
@@ -184,9 +171,9 @@ TEST(Title, TwoReleasesInOneFrameStartOnce) {
     title.at(1.4);
     ASSERT_TRUE(h.tap("btnStart"));
     ASSERT_TRUE(h.tap("btnStart"));
-    EXPECT_EQ(effectsPlayed(h, SC_Title::kStartEffect), 1);
+    EXPECT_EQ(h.effectCount(SC_Title::kStartEffect), 1);
     h.step(1);
-    EXPECT_NE(runningLayer<SC_SelectManta>(h), nullptr);
+    EXPECT_NE(h.screen<SC_SelectManta>(), nullptr);
 }
 
 TEST(Title, BuildingTheTitleStartsItsMusicUnderTheMusicSetting) {
@@ -236,7 +223,7 @@ TEST(Title, PromotionButtonsOpenTheirStorePagesOnceShown) {
         EXPECT_EQ(calls[0].args, std::vector<std::string>{c.url});
 
         h.step(2);
-        EXPECT_NE(runningLayer<SC_Title>(h), nullptr) << "a store page leaves the title in place";
+        EXPECT_NE(h.screen<SC_Title>(), nullptr) << "a store page leaves the title in place";
     }
 }
 
@@ -250,8 +237,8 @@ TEST(Title, ButtonsDoNothingBeforeTheyAppear) {
     title.at(0.2);
     for (const char* name : {"btnStart", "btnLond", "btnVio"}) ASSERT_TRUE(h.tap(name));
     h.step(1);
-    EXPECT_NE(runningLayer<SC_Title>(h), nullptr);
-    EXPECT_EQ(effectsPlayed(h, SC_Title::kStartEffect), 0);
+    EXPECT_NE(h.screen<SC_Title>(), nullptr);
+    EXPECT_EQ(h.effectCount(SC_Title::kStartEffect), 0);
     EXPECT_TRUE(h.javaCalls().empty());
 }
 
@@ -266,10 +253,10 @@ TEST(Title, BackKeyAndOtherKeysAreIgnored) {
         h.keyRelease(key);
     }
     title.at(1.5);
-    EXPECT_NE(runningLayer<SC_Title>(h), nullptr);
+    EXPECT_NE(h.screen<SC_Title>(), nullptr);
     EXPECT_EQ(h.audio().musicFile, SC_Title::kMusic);
     EXPECT_FALSE(h.audio().musicPaused);
-    EXPECT_EQ(effectsPlayed(h, SC_Title::kStartEffect), 0);
+    EXPECT_EQ(h.effectCount(SC_Title::kStartEffect), 0);
 }
 
 TEST(Title, ALayoutWithoutTheStartButtonStillBuildsTheScreen) {

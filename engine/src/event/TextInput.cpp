@@ -33,4 +33,9 @@ void TextInput::dispatchCommit() {
 
 void TextInput::setFocusObserver(std::function<void(bool)> observer) { gObserver = std::move(observer); }
 
+void TextInput::reset() {
+    gFocused = nullptr;
+    gObserver = nullptr;
+}
+
 }  // namespace engine

@@ -332,6 +332,54 @@ std::string UserDefault::getStringForKey(const std::string& key,
     return defaultValue;
 }
 
+std::vector<UserDefault::Entry> UserDefault::entries() {
+    std::vector<Entry> result;
+    if (!db_) return result;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT key FROM settings ORDER BY key", -1, &stmt, nullptr) !=
+        SQLITE_OK) {
+        log("UserDefault: listing the keys failed: %s", sqlite3_errmsg(db_));
+        return result;
+    }
+    std::vector<std::string> keys;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const auto* key = static_cast<const char*>(sqlite3_column_blob(stmt, 0));
+        keys.emplace_back(key ? key : "", static_cast<std::size_t>(sqlite3_column_bytes(stmt, 0)));
+    }
+    sqlite3_finalize(stmt);
+
+    // Through read(), so a value lists exactly as the typed getters see it.
+    for (const std::string& key : keys) {
+        Stored s;
+        if (!read(key, s)) continue;
+        Entry e;
+        e.key = key;
+        switch (s.slot) {
+            case Slot::Bool:
+                e.type = Entry::Type::Bool;
+                e.integer = s.integer != 0;
+                break;
+            case Slot::Int:
+                e.type = Entry::Type::Int;
+                e.integer = s.integer;
+                break;
+            case Slot::Float:
+            case Slot::Double:
+                e.type = s.slot == Slot::Float ? Entry::Type::Float : Entry::Type::Double;
+                e.real = s.isNull ? std::numeric_limits<double>::quiet_NaN() : s.real;
+                break;
+            case Slot::Text:
+                e.type = Entry::Type::Text;
+                e.text = std::move(s.text);
+                break;
+            default:
+                continue;  // a slot number no version of the store writes
+        }
+        result.push_back(std::move(e));
+    }
+    return result;
+}
+
 // --- Writing ------------------------------------------------------------------------------
 
 template <typename BindValue>

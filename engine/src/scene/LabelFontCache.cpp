@@ -1,6 +1,7 @@
 #include "LabelFontCache.h"
 
 #include <engine/base/Log.h>
+#include <engine/core/Reset.h>
 #include <engine/platform/FileUtils.h>
 #include <engine/scene/Label.h>
 
@@ -14,7 +15,16 @@ constexpr const char* kSystemFallbackFont =
 
 LabelFontCache& LabelFontCache::instance() {
     // Never destroyed: fonts stay open until the process ends, after every label.
-    static LabelFontCache* cache = new LabelFontCache();
+    static LabelFontCache* cache = [] {
+        // A reset forgets what was reported and what failed to open; open fonts
+        // stay, as a label that outlives the reset may still draw with one.
+        addResetHook("LabelFontCache", [] {
+            LabelFontCache& c = instance();
+            c.reported_.clear();
+            std::erase_if(c.fonts_, [](const auto& entry) { return entry.second == nullptr; });
+        });
+        return new LabelFontCache();
+    }();
     return *cache;
 }
 

@@ -1,6 +1,7 @@
 #include "ParticlePlist.h"
 
 #include <engine/base/Log.h>
+#include <engine/core/Reset.h>
 #include <engine/platform/FileUtils.h>
 #include <engine/render/DrawList.h>
 #include <engine/render/Texture2D.h>
@@ -60,10 +61,16 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-std::uint32_t nextDefaultSeed() {
-    // Distinct per system, the same from run to run.
+std::uint32_t& seedCounter() {
     static std::uint32_t counter = 0;
-    return 0x9E3779B9u * ++counter + 12345u;
+    static const bool hooked = (addResetHook("ParticleSystem seeds", [] { counter = 0; }), true);
+    (void)hooked;
+    return counter;
+}
+
+std::uint32_t nextDefaultSeed() {
+    // Distinct per system, the same from run to run (a reset starts the count again).
+    return 0x9E3779B9u * ++seedCounter() + 12345u;
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
 #include <engine/testing/Harness.h>
 
-#include <engine/base/AutoreleasePool.h>
-#include <engine/base/Random.h>
 #include <engine/base/Log.h>
 #include <engine/core/Application.h>
 #include <engine/core/Director.h>
+#include <engine/core/Reset.h>
 #include <engine/event/EventDispatcher.h>
 #include <engine/event/TextInput.h>
 #include <engine/event/Touch.h>
@@ -14,7 +13,6 @@
 #include <engine/platform/FileUtils.h>
 #include <engine/platform/JavaBridge.h>
 #include <engine/platform/Language.h>
-#include <engine/platform/UserDefault.h>
 #include <engine/scene/Scene.h>
 
 #include <cmath>
@@ -34,6 +32,7 @@ std::string makeTempDir() {
 }  // namespace
 
 Harness::Harness(HarnessOptions options) : options_(std::move(options)) {
+    resetAll();
     logSink_ = addLogSink([this](std::string_view line) { logLines_.emplace_back(line); });
 
     resourcesDir_ = options_.resourcesDir.empty() ? std::string(BELLORY_SOURCE_RESOURCES)
@@ -52,17 +51,12 @@ Harness::Harness(HarnessOptions options) : options_(std::move(options)) {
 
     Application::setCurrentLanguage(languageFromCode(options_.language));
     Audio::getInstance().useSilentBackend();
-    JavaBridge::getInstance().reset();
-    Random::reset();
 }
 
 Harness::~Harness() {
     if (activeTouch_) static_cast<Touch*>(activeTouch_)->release();
-    Director::destroyInstance();
-    UserDefault::destroyInstance();
-    Audio::destroyInstance();
-    FileUtils::destroyInstance();
-    TextInput::setFocus(nullptr);
+    // Also closes the settings store before its directory goes.
+    resetAll();
     removeLogSink(logSink_);
     if (ownsDataDir_ && !dataDir_.empty()) {
         std::error_code ec;
@@ -87,6 +81,16 @@ void Harness::advance(float seconds) {
     // Whole frames covering the span; the epsilon keeps 1.0 s at exactly 60 frames.
     const int frames = static_cast<int>(std::ceil(seconds / kFrameSec - 1e-4));
     step(frames < 0 ? 0 : frames);
+}
+
+bool Harness::stepUntil(std::function<bool()> predicate, float maxSeconds) {
+    if (!predicate) return false;
+    const int maxFrames = static_cast<int>(std::ceil(maxSeconds / kFrameSec - 1e-4));
+    for (int frame = 0;; ++frame) {
+        if (predicate()) return true;
+        if (frame >= maxFrames) return false;
+        step(1);
+    }
 }
 
 Scene* Harness::runningScene() const { return Director::getInstance()->getRunningScene(); }
@@ -172,6 +176,12 @@ void Harness::typeText(const std::string& utf8) {
 }
 
 const AudioState& Harness::audio() const { return Audio::getInstance().state(); }
+
+int Harness::effectCount(const std::string& name) const {
+    int n = 0;
+    for (const AudioEffectRecord& e : audio().effects) n += e.file == name;
+    return n;
+}
 
 bool Harness::logged(const std::string& text) const {
     for (const std::string& line : logLines_)

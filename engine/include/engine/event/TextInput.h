@@ -30,6 +30,9 @@ public:
 
     // The host starts and stops its text input (and IME) when focus comes and goes.
     static void setFocusObserver(std::function<void(bool focused)> observer);
+
+    // No focus and no observer, without telling the old observer (its host may be gone).
+    static void reset();
 };
 
 }  // namespace engine

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -48,6 +49,20 @@ public:
 
     // Nothing to do: every write is already committed. Kept for callers that ask.
     void flush() {}
+
+    // One stored key with the type it was written as and its value (a replay's
+    // snapshot of the progress a run starts from).
+    struct Entry {
+        enum class Type { Bool, Int, Float, Double, Text };
+        std::string key;
+        Type type = Type::Int;
+        long long integer = 0;  // Bool (0 or 1) and Int
+        double real = 0.0;      // Float and Double; NaN as it reads back
+        std::string text;       // Text
+        bool operator==(const Entry&) const = default;
+    };
+    // Every key, in byte order of the keys. Reads only.
+    std::vector<Entry> entries();
 
     const std::string& getFilePath() const { return filePath_; }
     // False when the store fell back to memory and nothing will survive the process.

@@ -1,6 +1,9 @@
 // Harness: drives the engine and the game headless, frame by frame, for tests
 // and acceptance checks. It owns a fresh data directory, silences audio,
 // records the calls that reach the Java host and keeps every log line.
+// Construction and destruction both reset the process-wide state
+// (engine::resetAll), so harnesses made one after another in one process each
+// start as a fresh process would. One harness at a time.
 //
 //   engine::testing::Harness h;           // defaults: source Resources/, temp data dir, "en"
 //   h.launch(app);                        // the delegate's start-up hooks
@@ -10,14 +13,14 @@
 
 #include <engine/base/Types.h>
 #include <engine/event/Event.h>
+#include <engine/scene/Scene.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace engine {
 class Application;
-class Node;
-class Scene;
 struct AudioState;
 }  // namespace engine
 
@@ -59,10 +62,22 @@ public:
     void step(int frames = 1);
     // Frames until at least `seconds` of game time have passed.
     void advance(float seconds);
+    // Frames until predicate holds (asked before each frame, and after the last);
+    // false when it still does not after maxSeconds of game time.
+    bool stepUntil(std::function<bool()> predicate, float maxSeconds);
     // Game time stepped so far, in seconds.
     double elapsed() const { return elapsed_; }
 
     Scene* runningScene() const;
+    // The running scene's first child layer of type T (SC_Title…), or null.
+    template <class T>
+    T* screen() const {
+        Scene* scene = runningScene();
+        if (!scene) return nullptr;
+        for (Node* child : scene->getChildren())
+            if (auto* layer = dynamic_cast<T*>(child)) return layer;
+        return nullptr;
+    }
     // Node by name path ("spHeader/btnSkip"): each name is searched breadth-first
     // below the previous match, starting at the running scene, then the overlay.
     Node* find(const std::string& path) const;
@@ -83,6 +98,9 @@ public:
     void typeText(const std::string& utf8);
 
     const AudioState& audio() const;
+    // How often the effect file (as the game named it) was started, counted over
+    // the effect records the audio state keeps (the newest 1024).
+    int effectCount(const std::string& name) const;
     std::vector<JavaCallRecord> javaCalls() const;
     const std::vector<std::string>& logLines() const { return logLines_; }
     // True when a log line contains the text.

@@ -1,0 +1,78 @@
+#include "RunWatch.h"
+
+#include "GameManager.h"
+#include "GameStatus.h"
+#include "RefStory.h"
+#include "RunStateHash.h"
+#include "SC_Main.h"
+#include "SC_Result.h"
+
+#include <engine/core/Director.h>
+#include <engine/scene/Scene.h>
+
+#include <cmath>
+
+namespace pilot {
+
+namespace {
+
+template <typename T>
+T* screen() {
+    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
+    if (!scene) return nullptr;
+    for (engine::Node* child : scene->getChildren())
+        if (auto* layer = dynamic_cast<T*>(child)) return layer;
+    return nullptr;
+}
+
+std::string lineLabel(int index) {
+    const engine::Vector<RefStory*>& list = GameManager::getInstance().getNarrationList();
+    if (index < 0 || static_cast<std::size_t>(index) >= list.size()) return "";
+    const RefStory* line = list.at(static_cast<std::size_t>(index));
+    return line->getEventId().empty() ? line->getTextEg() : line->getEventId();
+}
+
+}  // namespace
+
+void RunWatch::onFrame() {
+    atResult_ = screen<SC_Result>() != nullptr;
+    SC_Main* stage = screen<SC_Main>();
+    if (outcome_.ended) return;
+    // Until the stage ends, the state as of now (a run cut short reports it).
+    outcome_.hash = RunStateHash::current();
+    if (!stage) return;
+    if (stage != stage_) {
+        // A new stage (the first, or a retry): its own count.
+        stage_ = stage;
+        outcome_ = RunOutcome{};
+        outcome_.stageSeen = true;
+    }
+    GameStatus* status = GameManager::getInstance().getGameStatus();
+    outcome_.lineNumber = stage->getIdxStory();
+    outcome_.line = lineLabel(stage->getIdxStory() - 1);
+    if (status) {
+        outcome_.krill = status->getOkiami();
+        outcome_.power = static_cast<int>(std::lround(status->getPower()));
+    }
+    if (stage->getUpdateFlag()) {
+        // The frame that starts now runs the loop (the first frame counts too).
+        ++outcome_.stageFrames;
+        return;
+    }
+    // The loop stopped in the last frame: the run's state as it ended.
+    outcome_.ended = true;
+    outcome_.clear = status && status->getPower() > 0;
+    outcome_.hash = RunStateHash::of(*stage);
+}
+
+std::string runLine(const RunOutcome& outcome, const std::string& mantaId, int controlType,
+                    long seed) {
+    const char* result = !outcome.ended ? "unfinished" : outcome.clear ? "clear" : "gameover";
+    return "run: result=" + std::string(result) + " manta=" + mantaId +
+           " control=" + (controlType == 0 ? "buttons" : "slider") +
+           " seed=" + std::to_string(seed) + " frames=" + std::to_string(outcome.stageFrames) +
+           " krill=" + std::to_string(outcome.krill) + " power=" + std::to_string(outcome.power) +
+           " hash=" + RunStateHash::hex(outcome.hash);
+}
+
+}  // namespace pilot
