@@ -39,10 +39,9 @@ ParsedCommandLine fail(std::string message) {
 }
 
 bool takesValue(const std::string& flag) {
-    static const char* const kValued[] = {"--resources", "--data-dir", "--lang",  "--window",
-                                          "--frames",    "--scene",    "--manta", "--control",
-                                          "--seed",      "--record",   "--replay",
-                                          "--skill"};
+    static const char* const kValued[] = {"--resources", "--data-dir", "--lang",   "--window",
+                                          "--frames",    "--scene",    "--manta",  "--control",
+                                          "--seed",      "--record",   "--replay", "--skill"};
     return std::find(std::begin(kValued), std::end(kValued), flag) != std::end(kValued);
 }
 
@@ -215,7 +214,7 @@ std::string helpText() {
            "                    screen, then one 'run:' line); the manta must be unlocked\n"
            "  --skill novice|good|expert\n"
            "                    how well the autopilot plays (default: good)\n"
-                      "  --help            show this text and exit\n"
+           "  --help            show this text and exit\n"
            "  --version         show the version and exit\n"
            "\n"
            "Keys:\n"

@@ -14,10 +14,10 @@
 #include "RefManta.h"
 #include "Replay.h"
 #include "RunStateHash.h"
+#include "RunWatch.h"
 #include "SC_Dash.h"
 #include "SC_Main.h"
 #include "SC_Max.h"
-#include "RunWatch.h"
 #include "ScreenRegistry.h"
 
 #include <engine/base/Log.h>
@@ -221,10 +221,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "bellory: --autoplay: %s\n", autopilot->trouble().c_str());
             rc = rc == 0 ? 1 : rc;
         }
-        std::printf("%s\n", pilot::runLine(autopilot->watch().outcome(), pilotSettings.mantaId,
-                                           pilotSettings.controlType,
-                                           static_cast<long>(pilotSettings.seed))
-                                 .c_str());
+        const std::string line =
+            pilot::runLine(autopilot->watch().outcome(), pilotSettings.mantaId,
+                           pilotSettings.controlType, static_cast<long>(pilotSettings.seed));
+        std::printf("%s\n", line.c_str());
         std::fflush(stdout);
     }
     return rc;

@@ -5,21 +5,11 @@
 #include "InputRouter.h"
 #include "RefManta.h"
 #include "SC_Main.h"
-
-#include <engine/core/Director.h>
-#include <engine/scene/Scene.h>
+#include "Screens.h"
 
 namespace pilot {
 
 namespace {
-
-SC_Main* runningStage() {
-    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
-    if (!scene) return nullptr;
-    for (engine::Node* child : scene->getChildren())
-        if (auto* stage = dynamic_cast<SC_Main*>(child)) return stage;
-    return nullptr;
-}
 
 desktop::Command commandFor(Hand hand) {
     return hand == Hand::Up ? desktop::Command::Up : desktop::Command::Down;
@@ -35,8 +25,15 @@ Autopilot::Autopilot(desktop::InputRouter& router, AutopilotSettings settings)
       menus_(router, kSource, settings_.mantaId, settings_.controlType) {}
 
 void Autopilot::onFrame() {
+    if (finished()) {
+        // Done: the hands come off and the run's record stays as it was (a retry
+        // from the result is the player's).
+        hold(Hand::None);
+        menus_.release();
+        return;
+    }
     watch_.onFrame();
-    SC_Main* stage = runningStage();
+    SC_Main* stage = showing<SC_Main>();
     if (!stage) {
         hold(Hand::None);
         stage_ = nullptr;
@@ -83,9 +80,11 @@ void Autopilot::fly(SC_Main& stage) {
         return;
     }
 
-    // The sight the pilot acts on is its reaction delay old (or the oldest it has).
+    // The sight the pilot acts on is its reaction delay old; the stage's first
+    // frames pass before it has one.
     const std::size_t last = memory_.size() - 1;
-    const std::size_t seen = last >= static_cast<std::size_t>(delay_) ? last - delay_ : 0;
+    if (last < static_cast<std::size_t>(delay_)) return;
+    const std::size_t seen = last - static_cast<std::size_t>(delay_);
     FlightPlanner::Hands hands;
     hands.committed.reserve(last - seen);
     for (std::size_t i = seen; i < last; ++i) hands.committed.push_back(memory_[i].held);
@@ -104,9 +103,10 @@ void Autopilot::fly(SC_Main& stage) {
 
     const Hand hand = planner_->act(memory_[seen].sight, hands);
     hold(hand);
-    Memory& nowMemory = memory_.back();
-    nowMemory.held = hand;
-    nowMemory.heldFrames = last > 0 && memory_[last - 1].held == hand ? memory_[last - 1].heldFrames + 1 : 1;
+    Memory& now = memory_.back();
+    now.held = hand;
+    const bool kept = last > 0 && memory_[last - 1].held == hand;
+    now.heldFrames = kept ? memory_[last - 1].heldFrames + 1 : 1;
 }
 
 }  // namespace pilot

@@ -77,7 +77,8 @@ void FlightPlanner::track(const Sight& seen, const Sight* before, int gap) {
         if (!isBand(o.kind) && o.kind != SeenKind::Flash) {
             const float x0 = t.x, x1 = t.x + t.vx * (kHorizonFrames + 60);
             const float near = t.reach + kMargin;
-            if (std::min(x0, x1) > kPlayerScreenX + near || std::max(x0, x1) < kPlayerScreenX - near)
+            if (std::min(x0, x1) > kPlayerScreenX + near ||
+                std::max(x0, x1) < kPlayerScreenX - near)
                 continue;
         }
         tracks_.push_back(t);
@@ -85,8 +86,7 @@ void FlightPlanner::track(const Sight& seen, const Sight* before, int gap) {
     misjudged_.swap(kept);
 }
 
-Hand FlightPlanner::steer(const FlightState& s, float target, Hand previous,
-                          int heldFrames) const {
+Hand FlightPlanner::steer(const FlightState& s, float target, Hand previous, int heldFrames) const {
     if (heldFrames % kBeatFrames != 0) return previous;
     // The climb that arrives without overshooting, with what braking the hands can do;
     // the slider's pull still to come counts as climb already.
@@ -138,7 +138,8 @@ float FlightPlanner::cost(float target, const FlightState& start, Hand previous,
                 float y = t.y + t.vy * static_cast<float>(frame);
                 if (t.kind == SeenKind::Ball) {
                     // It flies to the manta's side and stops there.
-                    const float flight = t.vx < 0 && t.x > kBallStopX ? (kBallStopX - t.x) / t.vx : 0;
+                    const float flight =
+                        t.vx < 0 && t.x > kBallStopX ? (kBallStopX - t.x) / t.vx : 0;
                     y = t.y + t.vy * std::min(static_cast<float>(frame), flight);
                 }
                 if (isBand(t.kind)) {
@@ -161,7 +162,9 @@ float FlightPlanner::cost(float target, const FlightState& start, Hand previous,
                     case SeenKind::Shot:
                         worstShot[i] = std::max(worstShot[i], risk(d, t.reach) * weightAt(k));
                         break;
-                    default: total += risk(d, t.reach) * t.damage * w; break;
+                    default:
+                        total += risk(d, t.reach) * t.damage * w;
+                        break;
                 }
             }
         }
@@ -205,16 +208,19 @@ void FlightPlanner::plan(const Sight& seen, const Sight* before, int gap, const 
     const int flown = static_cast<int>(hands.committed.size());
 
     std::vector<float> targets = {0.0f, FlightModel::kMaxHeight, target_};
-    for (float d : {-1000.f, -700.f, -500.f, -350.f, -220.f, -120.f, -50.f, 0.f, 50.f, 120.f,
-                    220.f, 350.f, 500.f, 700.f, 1000.f})
+    for (float d : {-900.f, -550.f, -300.f, -150.f, -60.f, 0.f, 60.f, 150.f, 300.f, 550.f, 900.f})
         targets.push_back(state.height + d);
-    for (const Track& t : tracks_)
-        if (t.kind == SeenKind::Krill) targets.push_back(t.y - kPlayerScreenY);
+    // Krill that pass within the time looked ahead are worth a course of their own.
+    for (const Track& t : tracks_) {
+        if (t.kind != SeenKind::Krill || t.vx >= 0) continue;
+        const float arrives = (kPlayerScreenX - t.x) / t.vx;
+        if (arrives > 0 && arrives < kHorizonFrames) targets.push_back(t.y - kPlayerScreenY);
+    }
     for (float& t : targets) t = std::clamp(t, 0.0f, FlightModel::kMaxHeight);
     std::sort(targets.begin(), targets.end());
-    targets.erase(std::unique(targets.begin(), targets.end(),
-                              [](float a, float b) { return b - a < 15.0f; }),
-                  targets.end());
+    targets.erase(
+        std::unique(targets.begin(), targets.end(), [](float a, float b) { return b - a < 15.0f; }),
+        targets.end());
 
     float best = target_, bestCost = 0;
     bool first = true;

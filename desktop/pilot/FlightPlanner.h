@@ -22,7 +22,8 @@
 
 namespace pilot {
 
-// The manta's values that the pilot knows from the selection screen.
+// The manta's values, as a player comes to know them by flying it (the power
+// bar, what a krill gives back, how wide a berth hits need, its top speed).
 struct MantaFeel {
     float hit = 1;
     float powerMax = 1000;
@@ -37,6 +38,9 @@ public:
     static constexpr int kCheckStride = 3;
     // The pilot keeps this much room around every hit radius.
     static constexpr float kMargin = 30.0f;
+    // The hands change at most this often (a finger goes down or up in a rhythm
+    // of about twelve times a second): a hand is kept for whole beats.
+    static constexpr int kBeatFrames = 5;
 
     FlightPlanner(const MantaFeel& manta, bool slider, const SkillProfile& skill,
                   std::uint64_t seed);
@@ -59,10 +63,6 @@ public:
 
     // The height the last decision flies to.
     float target() const { return target_; }
-
-    // The hands change at most this often (a finger goes down or up in a rhythm
-    // of about twelve times a second): a hand is kept for whole beats.
-    static constexpr int kBeatFrames = 5;
 
     // The hand that steers towards a target height (the pilot's hover and climb
     // technique, for the buttons or the slider): on each beat the one of the

@@ -7,14 +7,13 @@
 #include "SC_SelectManta.h"
 #include "SC_Story.h"
 #include "SC_Title.h"
+#include "Screens.h"
 
-#include <engine/base/Log.h>
 #include <engine/core/Director.h>
 #include <engine/scene/Node.h>
 #include <engine/scene/Scene.h>
 #include <engine/ui/ListView.h>
 
-#include <algorithm>
 #include <vector>
 
 namespace pilot {
@@ -22,14 +21,6 @@ namespace pilot {
 using desktop::Command;
 
 namespace {
-
-template <typename T>
-T* screen(engine::Scene* scene) {
-    if (!scene) return nullptr;
-    for (engine::Node* child : scene->getChildren())
-        if (auto* layer = dynamic_cast<T*>(child)) return layer;
-    return nullptr;
-}
 
 engine::ui::ListView* listOf(const engine::Node* item) {
     const engine::Node* container = item ? item->getParent() : nullptr;
@@ -44,8 +35,8 @@ engine::Node* named(const std::vector<engine::Node*>& controls, const char* name
 
 }  // namespace
 
-MenuPilot::MenuPilot(desktop::InputRouter& router, desktop::InputSource source,
-                     std::string mantaId, int controlType)
+MenuPilot::MenuPilot(desktop::InputRouter& router, desktop::InputSource source, std::string mantaId,
+                     int controlType)
     : router_(router), source_(source), mantaId_(std::move(mantaId)), controlType_(controlType) {}
 
 void MenuPilot::press(Command command) {
@@ -88,9 +79,9 @@ engine::Node* MenuPilot::mantaItem() {
 
 engine::Node* MenuPilot::goal(engine::Scene* scene) {
     const std::vector<engine::Node*> controls = router_.map().focusables();
-    if (screen<SC_Story>(scene)) return named(controls, "btnNext");
-    if (screen<SC_Title>(scene)) return named(controls, "btnStart");
-    if (screen<SC_SelectManta>(scene)) {
+    if (showing<SC_Story>()) return named(controls, "btnNext");
+    if (showing<SC_Title>()) return named(controls, "btnStart");
+    if (showing<SC_SelectManta>()) {
         // The control dialog of an unlocked manta; any other dialog is shut.
         if (router_.map().frontLayer() != scene) {
             if (engine::Node* choice =

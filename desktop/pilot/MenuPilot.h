@@ -23,7 +23,7 @@ namespace pilot {
 
 class MenuPilot {
 public:
-    // Frames between two presses, and the frames a press is held.
+    // Frames between two presses (each is held for one frame).
     static constexpr int kPaceFrames = 18;
 
     MenuPilot(desktop::InputRouter& router, desktop::InputSource source, std::string mantaId,

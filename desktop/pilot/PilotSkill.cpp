@@ -6,18 +6,24 @@ namespace pilot {
 
 SkillProfile profileOf(Skill skill) {
     switch (skill) {
-        case Skill::Novice: return {400, 45.0f};
-        case Skill::Expert: return {150, 12.0f};
-        case Skill::Good: break;
+        case Skill::Novice:
+            return {400, 45.0f};
+        case Skill::Expert:
+            return {150, 12.0f};
+        case Skill::Good:
+            break;
     }
     return {250, 25.0f};
 }
 
 const char* skillName(Skill skill) {
     switch (skill) {
-        case Skill::Novice: return "novice";
-        case Skill::Expert: return "expert";
-        case Skill::Good: break;
+        case Skill::Novice:
+            return "novice";
+        case Skill::Expert:
+            return "expert";
+        case Skill::Good:
+            break;
     }
     return "good";
 }

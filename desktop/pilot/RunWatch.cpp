@@ -6,24 +6,13 @@
 #include "RunStateHash.h"
 #include "SC_Main.h"
 #include "SC_Result.h"
-
-#include <engine/core/Director.h>
-#include <engine/scene/Scene.h>
+#include "Screens.h"
 
 #include <cmath>
 
 namespace pilot {
 
 namespace {
-
-template <typename T>
-T* screen() {
-    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
-    if (!scene) return nullptr;
-    for (engine::Node* child : scene->getChildren())
-        if (auto* layer = dynamic_cast<T*>(child)) return layer;
-    return nullptr;
-}
 
 std::string lineLabel(int index) {
     const engine::Vector<RefStory*>& list = GameManager::getInstance().getNarrationList();
@@ -35,8 +24,8 @@ std::string lineLabel(int index) {
 }  // namespace
 
 void RunWatch::onFrame() {
-    atResult_ = screen<SC_Result>() != nullptr;
-    SC_Main* stage = screen<SC_Main>();
+    atResult_ = showing<SC_Result>() != nullptr;
+    SC_Main* stage = showing<SC_Main>();
     if (outcome_.ended) return;
     // Until the stage ends, the state as of now (a run cut short reports it).
     outcome_.hash = RunStateHash::current();

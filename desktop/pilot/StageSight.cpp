@@ -61,7 +61,7 @@ SeenKind kindOfPending(const engine::Node* node, float radius) {
 
 }  // namespace
 
-Sight look(const SC_Main& stage) {
+Sight look(SC_Main& stage) {
     Sight sight;
     sight.onStage = true;
     sight.running = stage.getUpdateFlag();
@@ -74,8 +74,7 @@ Sight look(const SC_Main& stage) {
     sight.power = status->getPower();
     sight.self.knob = 50;
     if (GameManager::getInstance().getControlType() != 0) {
-        if (auto* slider = engine::layout::findChild<engine::ui::Slider>(
-                const_cast<SC_Main*>(&stage), "slider"))
+        if (auto* slider = engine::layout::findChild<engine::ui::Slider>(&stage, "slider"))
             sight.self.knob = static_cast<float>(slider->getPercent());
     }
 
@@ -117,9 +116,15 @@ Sight look(const SC_Main& stage) {
         if (!shows(node) || !onScreen(node, std::max(seen.radius, 40.0f))) continue;
 
         switch (tag) {
-            case SC_Main::kTagProjectile: seen.kind = SeenKind::Shot; break;
-            case SC_Main::kTagLasting: seen.kind = SeenKind::Lasting; break;
-            case SC_Main::kTagBeam: seen.kind = SeenKind::Band; break;
+            case SC_Main::kTagProjectile:
+                seen.kind = SeenKind::Shot;
+                break;
+            case SC_Main::kTagLasting:
+                seen.kind = SeenKind::Lasting;
+                break;
+            case SC_Main::kTagBeam:
+                seen.kind = SeenKind::Band;
+                break;
             case SC_Main::kTagCloud:
                 // Clouds drift by harmlessly; a target mark is about to explode.
                 if (seen.radius <= 0 || seen.damage <= 0) continue;
@@ -142,7 +147,8 @@ Sight look(const SC_Main& stage) {
                 if (seen.radius <= 0 || seen.damage <= 0) continue;
                 seen.kind = kindOfPending(node, seen.radius);
                 break;
-            default: continue;
+            default:
+                continue;
         }
         sight.objects.push_back(seen);
     }

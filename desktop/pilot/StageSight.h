@@ -8,12 +8,12 @@
 // sees them. It never reads the narration script or the random source.
 #pragma once
 
+#include "AppDelegate.h"
 #include "FlightModel.h"
+#include "SC_Main.h"
 
 #include <cstdint>
 #include <vector>
-
-class SC_Main;
 
 namespace pilot {
 
@@ -51,19 +51,19 @@ struct Sight {
     std::vector<SeenObject> objects;
 };
 
-// Where the manta flies on screen and how far the camera may climb.
-inline constexpr float kPlayerScreenX = 90.0f;
-inline constexpr float kPlayerScreenY = 480.0f;
-inline constexpr float kScreenWidth = 640.0f;
-inline constexpr float kScreenHeight = 960.0f;
+// Where the manta flies on screen, and the screen.
+inline constexpr float kPlayerScreenX = SC_Main::kPlayerX;
+inline constexpr float kPlayerScreenY = SC_Main::kPlayerY;
+inline constexpr float kScreenWidth = AppDelegate::kDesignWidth;
+inline constexpr float kScreenHeight = AppDelegate::kDesignHeight;
 // Learned by watching the finale: the flash sits on the sea and reaches about
 // this high (times the manta's hit factor).
 inline constexpr float kFlashCentre = 100.0f;
 inline constexpr float kFlashReach = 1500.0f;
 inline constexpr float kKrillReach = 100.0f;
 
-// The stage as it shows now. knob: the slider's percent on screen (the slider
-// control), 50 otherwise.
-Sight look(const SC_Main& stage);
+// The stage as it shows now (read only). The knob is the slider's percent on
+// screen with the slider control, 50 otherwise.
+Sight look(SC_Main& stage);
 
 }  // namespace pilot

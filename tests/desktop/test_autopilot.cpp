@@ -2,11 +2,9 @@
 // the result with the shipped scripts, how late it sees, its feel for the
 // manta's flight against the stage's own, its way through the menus, and the
 // --autoplay / --skill flags.
-#include "DesktopRun.h"
-#include "StageFixture.h"
-
 #include "Autopilot.h"
 #include "DesktopOptions.h"
+#include "DesktopRun.h"
 #include "EnemySprite.h"
 #include "FlightModel.h"
 #include "GameManager.h"
@@ -17,6 +15,7 @@
 #include "SC_Main.h"
 #include "SC_Result.h"
 #include "SC_SelectManta.h"
+#include "StageFixture.h"
 
 #include <engine/base/Random.h>
 #include <engine/core/Director.h>
@@ -254,9 +253,15 @@ TEST_P(PilotsFeel, MatchesTheStagesFlightFrameByFrame) {
     // dives to the sea, a climb straight after one, idles, and up to the ceiling.
     using pilot::Hand;
     std::vector<Hand> hands;
-    for (auto [hand, frames] : {std::pair{Hand::Up, 40}, {Hand::Down, 10}, {Hand::None, 25},
-                                {Hand::Down, 60}, {Hand::Up, 35}, {Hand::Down, 8},
-                                {Hand::None, 50}, {Hand::Down, 90}, {Hand::None, 1},
+    for (auto [hand, frames] : {std::pair{Hand::Up, 40},
+                                {Hand::Down, 10},
+                                {Hand::None, 25},
+                                {Hand::Down, 60},
+                                {Hand::Up, 35},
+                                {Hand::Down, 8},
+                                {Hand::None, 50},
+                                {Hand::Down, 90},
+                                {Hand::None, 1},
                                 {Hand::Up, 220}})
         hands.insert(hands.end(), static_cast<std::size_t>(frames), hand);
 
@@ -310,8 +315,8 @@ TEST(MenuPilot, ChoosesAMantaFurtherDownTheListAndTheSliderThroughTheMenus) {
     settings.controlType = desktop::kControlSlider;
     PilotRun pilotRun(settings);
     ASSERT_TRUE(pilotRun.launch({"mantagreen"}, 1));
-    ASSERT_TRUE(pilotRun.stepUntil([&] { return pilotRun.run.screen<SC_Main>() != nullptr; },
-                                   60 * 90))
+    ASSERT_TRUE(
+        pilotRun.stepUntil([&] { return pilotRun.run.screen<SC_Main>() != nullptr; }, 60 * 90))
         << "through the story, the title and the selection to the stage";
     GameManager& gm = GameManager::getInstance();
     EXPECT_EQ(gm.getGameStatus()->getRefManta()->getMantaId(), "mantagreen");
