@@ -26,11 +26,11 @@
 #include "RefManta.h"
 #include "RunWatch.h"
 #include "SC_Main.h"
+#include "Screens.h"
 
 #include <engine/base/Random.h>
 #include <engine/core/Director.h>
 #include <engine/render/Texture2D.h>
-#include <engine/scene/Scene.h>
 #include <engine/testing/Harness.h>
 
 #include <rapidjson/document.h>
@@ -136,17 +136,9 @@ std::string label(const pilot::RunOutcome& r) {
     return "#" + std::to_string(r.lineNumber) + " " + r.line;
 }
 
-SC_Main* runningStage() {
-    engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
-    if (!scene) return nullptr;
-    for (engine::Node* child : scene->getChildren())
-        if (auto* stage = dynamic_cast<SC_Main*>(child)) return stage;
-    return nullptr;
-}
-
 // One hit: the power lost, the line, the flight, and every armed thing in reach.
 void printHit(int lost, const std::string& line) {
-    SC_Main* stage = runningStage();
+    SC_Main* stage = pilot::showing<SC_Main>();
     GameStatus* s = GameManager::getInstance().getGameStatus();
     if (!stage || !s) return;
     const float hit = stage->getMantaSelect() ? stage->getMantaSelect()->getHit() : 1.0f;

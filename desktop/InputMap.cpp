@@ -209,16 +209,20 @@ Node* InputMap::frontLayer() const {
     return front ? front : scene;
 }
 
-std::vector<Node*> InputMap::focusables() const {
+std::vector<Node*> InputMap::focusables() const { return focusablesOf(frontLayer()); }
+
+std::vector<Node*> InputMap::focusablesOf(Node* layer) {
     std::vector<Node*> out;
-    if (Node* layer = frontLayer()) collectFocusables(layer, out);
+    if (layer) collectFocusables(layer, out);
     sortReadingOrder(out);
     return out;
 }
 
-InputMode InputMap::mode() const {
+InputMode InputMap::mode() const { return modeFor(frontLayer()); }
+
+InputMode InputMap::modeFor(Node* layer) {
     engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
-    if (!scene || frontLayer() != scene) return InputMode::Menu;
+    if (!scene || layer != scene) return InputMode::Menu;
     const PlayControls c = findPlayControls(scene);
     return c.pause || c.up || c.down || c.slider ? InputMode::Play : InputMode::Menu;
 }
@@ -288,7 +292,8 @@ void InputMap::startCommand(Command command) {
         return;
     }
     engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
-    if (mode() == InputMode::Play) {
+    Node* layer = frontLayer();
+    if (modeFor(layer) == InputMode::Play) {
         const PlayControls c = findPlayControls(scene);
         Node* target = nullptr;
         switch (command) {
@@ -305,11 +310,10 @@ void InputMap::startCommand(Command command) {
     }
 
     if (command == Command::Pause) return;
-    const std::vector<Node*> controls = focusables();
+    const std::vector<Node*> controls = focusablesOf(layer);
     if (controls.empty()) {
         // Nothing to choose between: a "tap anywhere" layer takes the press itself.
         if (command == Command::Accept || command == Command::PauseOrAccept) {
-            Node* layer = frontLayer();
             Vec2 point(kDesignWidth / 2, kDesignHeight / 2);
             if (layer && layer != scene && hasArea(layer)) point = centreOf(worldRect(layer));
             beginHold(command, point);
@@ -319,12 +323,12 @@ void InputMap::startCommand(Command command) {
     if (!highlightShown_) {
         // The first command only shows where the focus is.
         highlightShown_ = true;
-        ensureFocus();
+        ensureFocus(layer);
         swallowed_[index(command)] = true;
         repeatSec_ = 0;
         return;
     }
-    ensureFocus();
+    ensureFocus(layer);
     if (isDirection(command) || command == Command::Next || command == Command::Previous) {
         moveFocus(command);
         repeatSec_ = 0;
@@ -375,8 +379,7 @@ void InputMap::setFocus(Node* node) {
     if (node) scrollIntoView(node);
 }
 
-void InputMap::ensureFocus() {
-    Node* layer = frontLayer();
+void InputMap::ensureFocus(Node* layer) {
     engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
     if (layer != focusedLayer_.get()) {
         // Leaving the scene for a dialog keeps the scene's focus for the way back.
@@ -385,7 +388,7 @@ void InputMap::ensureFocus() {
         focusedLayer_ = layer;
         focused_.reset();
     }
-    const std::vector<Node*> controls = focusables();
+    const std::vector<Node*> controls = focusablesOf(layer);
     auto valid = [&](Node* node) {
         return node && std::find(controls.begin(), controls.end(), node) != controls.end();
     };
@@ -505,7 +508,8 @@ void InputMap::frame(float dtSec) {
         if (highlight_) highlight_->setVisible(false);
         return;
     }
-    const InputMode current = mode();
+    Node* layer = frontLayer();
+    const InputMode current = modeFor(layer);
     if (steering) driveSlider(current == InputMode::Play ? dtSec : 0.0f);
 
     if (current == InputMode::Menu && highlightShown_) {
@@ -528,7 +532,7 @@ void InputMap::frame(float dtSec) {
             repeatSec_ = 0;
         }
     }
-    updateHighlight(current, dtSec);
+    updateHighlight(layer, current, dtSec);
 }
 
 void InputMap::detach() {
@@ -573,9 +577,9 @@ void InputMap::driveSlider(float dtSec) {
     sink_.mapTouchMoved(sliderSlot_, pointFor(sliderPercent_));
 }
 
-void InputMap::updateHighlight(InputMode current, float dtSec) {
+void InputMap::updateHighlight(Node* layer, InputMode current, float dtSec) {
     const bool wanted = highlightShown_ && current == InputMode::Menu;
-    if (wanted) ensureFocus();
+    if (wanted) ensureFocus(layer);
     if (!wanted || !focused_) {
         if (highlight_) highlight_->setVisible(false);
         return;

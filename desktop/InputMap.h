@@ -128,6 +128,9 @@ public:
     std::vector<engine::Node*> focusables() const;
 
 private:
+    static InputMode modeFor(engine::Node* layer);
+    static std::vector<engine::Node*> focusablesOf(engine::Node* layer);
+
     struct Hold {
         int slot = -1;  // the touch this hold began, -1 when none
         engine::Vec2 point;
@@ -137,11 +140,12 @@ private:
     void endCommand(Command command);
     bool held(Command command) const;
     void moveFocus(Command direction);
-    void ensureFocus();
+    // The focus made valid for the front-most layer (given, as the caller has it).
+    void ensureFocus(engine::Node* layer);
     void setFocus(engine::Node* node);
     void scrollIntoView(engine::Node* node);
     void driveSlider(float dtSec);
-    void updateHighlight(InputMode current, float dtSec);
+    void updateHighlight(engine::Node* layer, InputMode current, float dtSec);
     void beginHold(Command command, const engine::Vec2& point);
     void endHold(Command command);
     void cancelAllHolds();

@@ -7,13 +7,8 @@
 # recordings must have the same checkpoints and end. With one, EDIT_FROM must match
 # the recording (\n in either stands for a line break). Then the (edited) first
 # recording is replayed headless and must exit EXPECT_RC with EXPECT_OUTPUT.
-if(DEFINED ENV{TMPDIR} AND IS_DIRECTORY "$ENV{TMPDIR}")
-  set(tmp_root "$ENV{TMPDIR}")
-else()
-  set(tmp_root "/tmp")
-endif()
-string(RANDOM LENGTH 12 suffix)
-set(dir "${tmp_root}/bellory-replay-cli-${suffix}")
+include(${CMAKE_CURRENT_LIST_DIR}/CliCheckCommon.cmake)
+cli_temp_dir(dir bellory-replay-cli)
 file(MAKE_DIRECTORY "${dir}/a" "${dir}/b")
 string(REPLACE "|" ";" args "${ARGS}")
 
@@ -58,12 +53,5 @@ endif()
 execute_process(COMMAND "${EXE}" --headless --replay "${dir}/a.rec"
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
 file(REMOVE_RECURSE "${dir}")
-set(all "${out}${err}")
-string(REPLACE "\n" " " flat "${all}")
-message("bellory --headless --replay (recorded with ${args})\n--- exit code: ${rc}\n--- output:\n${all}")
-if(NOT rc STREQUAL "${EXPECT_RC}")
-  message(FATAL_ERROR "expected exit code ${EXPECT_RC}, got ${rc}")
-endif()
-if(NOT flat MATCHES "${EXPECT_OUTPUT}")
-  message(FATAL_ERROR "expected output matching '${EXPECT_OUTPUT}', got the output above")
-endif()
+cli_expect("bellory --headless --replay (recorded with ${args})" "${rc}" "${out}${err}"
+           "${EXPECT_RC}" "${EXPECT_OUTPUT}" "")

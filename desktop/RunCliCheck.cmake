@@ -3,13 +3,8 @@
 #         -DARGS="a|b|@TEMP@" -P RunCliCheck.cmake
 # REJECT_OUTPUT, when not empty, is output the run must not contain.
 # @TEMP@ in ARGS becomes a fresh temporary directory, removed afterwards.
-if(DEFINED ENV{TMPDIR} AND IS_DIRECTORY "$ENV{TMPDIR}")
-  set(tmp_root "$ENV{TMPDIR}")
-else()
-  set(tmp_root "/tmp")
-endif()
-string(RANDOM LENGTH 12 suffix)
-set(temp_dir "${tmp_root}/bellory-cli-${suffix}")
+include(${CMAKE_CURRENT_LIST_DIR}/CliCheckCommon.cmake)
+cli_temp_dir(temp_dir bellory-cli)
 
 string(REPLACE "|" ";" arg_list "${ARGS}")
 set(args "")
@@ -25,15 +20,5 @@ execute_process(COMMAND "${EXE}" ${args}
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 50)
 file(REMOVE_RECURSE "${temp_dir}")
 
-set(all "${out}${err}")
-string(REPLACE "\n" " " flat "${all}")
-message("bellory ${args}\n--- exit code: ${rc}\n--- output:\n${all}")
-if(NOT rc STREQUAL "${EXPECT_RC}")
-  message(FATAL_ERROR "expected exit code ${EXPECT_RC}, got ${rc}")
-endif()
-if(NOT flat MATCHES "${EXPECT_OUTPUT}")
-  message(FATAL_ERROR "expected output matching '${EXPECT_OUTPUT}', got the output above")
-endif()
-if(NOT "${REJECT_OUTPUT}" STREQUAL "" AND flat MATCHES "${REJECT_OUTPUT}")
-  message(FATAL_ERROR "expected no output matching '${REJECT_OUTPUT}', found '${CMAKE_MATCH_0}'")
-endif()
+cli_expect("bellory ${args}" "${rc}" "${out}${err}" "${EXPECT_RC}" "${EXPECT_OUTPUT}"
+           "${REJECT_OUTPUT}")

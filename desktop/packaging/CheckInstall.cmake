@@ -5,13 +5,8 @@
 # Every file of the installed layout is there; the installed game, started from
 # another folder with no --resources, finds share/bellory/ on its own and runs 120
 # headless frames; desktop-file-validate and appstreamcli accept the two files.
-if(DEFINED ENV{TMPDIR} AND IS_DIRECTORY "$ENV{TMPDIR}")
-  set(tmp_root "$ENV{TMPDIR}")
-else()
-  set(tmp_root "/tmp")
-endif()
-string(RANDOM LENGTH 12 suffix)
-set(root "${tmp_root}/bellory-install-${suffix}")
+include(${CMAKE_CURRENT_LIST_DIR}/../CliCheckCommon.cmake)
+cli_temp_dir(root bellory-install)
 set(prefix "${root}/prefix")
 file(MAKE_DIRECTORY "${root}/data" "${root}/elsewhere")
 

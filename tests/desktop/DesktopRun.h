@@ -10,7 +10,6 @@
 #include "InputRouter.h"
 
 #include <engine/core/Director.h>
-#include <engine/scene/Scene.h>
 #include <engine/testing/Harness.h>
 
 #include <SDL.h>
@@ -70,17 +69,12 @@ public:
     // ---- screens ------------------------------------------------------------------------
     template <typename T>
     T* screen() {
-        engine::Scene* scene = h.runningScene();
-        if (!scene) return nullptr;
-        for (engine::Node* child : scene->getChildren())
-            if (auto* layer = dynamic_cast<T*>(child)) return layer;
-        return nullptr;
+        return h.screen<T>();
     }
     // Steps until the screen is T, at most maxSec of game time.
     template <typename T>
     bool waitFor(float maxSec) {
-        for (int i = 0; i < static_cast<int>(maxSec * 60) && !screen<T>(); ++i) h.step(1);
-        return screen<T>() != nullptr;
+        return h.stepUntil([this] { return screen<T>() != nullptr; }, maxSec);
     }
     // The focused control's name ("" when none).
     std::string focusName() {
