@@ -8,7 +8,9 @@
 #include "SoundUtil.h"
 #include "Utils.h"
 
+#include <engine/base/Json.h>
 #include <engine/base/Log.h>
+#include <engine/base/Numeric.h>
 #include <engine/layout/LayoutLoader.h>
 #include <engine/platform/FileUtils.h>
 #include <engine/platform/UserDefault.h>
@@ -21,7 +23,6 @@
 #include <engine/ui/TextField.h>
 
 #include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 
 #include <algorithm>
 #include <climits>
@@ -107,7 +108,7 @@ std::string text(const rapidjson::Value& element, const char* key) {
 }
 int integer(const rapidjson::Value& element, const char* key) { return element[key].GetInt(); }
 float number(const rapidjson::Value& element, const char* key) {
-    return static_cast<float>(element[key].GetDouble());
+    return engine::clampToFloat(element[key].GetDouble());
 }
 
 // Reads file and calls fill(element) for every element of the root's array
@@ -119,15 +120,9 @@ void readRecords(const char* file, const char* arrayName, const Field (&fields)[
         engine::log("GameManager: no data file name given");
         return;
     }
-    // A missing file reads as "" (FileUtils logs it) and so fails to parse below.
-    const std::string json = engine::FileUtils::getInstance().getStringFromFile(file);
+    // A file that is missing, too big or does not parse is logged by the reader.
     rapidjson::Document doc;
-    doc.Parse(json.data(), json.size());
-    if (doc.HasParseError()) {
-        engine::log("GameManager: %s: not read (%s at byte %zu)", file,
-                    rapidjson::GetParseError_En(doc.GetParseError()), doc.GetErrorOffset());
-        return;
-    }
+    if (!engine::json::readFile(file, doc)) return;
     if (!doc.IsObject()) {
         engine::log("GameManager: %s: not read (the root is not an object)", file);
         return;
@@ -343,6 +338,12 @@ int GameManager::loadMaxCard7Cnt() { return store().getIntegerForKey(kKeyMaxCard
 void GameManager::saveAliceHiscore(int score) { store().setIntegerForKey(kKeyAliceHiscore, score); }
 int GameManager::loadAliceHiscore() { return store().getIntegerForKey(kKeyAliceHiscore, 0); }
 
+bool GameManager::saveTogether(const std::function<void()>& saves) {
+    engine::UserDefault::Transaction together(store());
+    if (saves) saves();
+    return together.commit();
+}
+
 int GameManager::getNowTime() {
     // The saved slot is an int; past 2038 the reading stays at the largest one
     // instead of turning negative.
@@ -464,10 +465,40 @@ void GameManager::showSettingDialog(engine::Node* parent, std::function<void()> 
 void GameManager::showRanking(engine::Node* parent, int board, int score) {
     const std::string name = loadRankingName();
     if (!name.empty()) {
-        LobiInterface::signupAndSendRanking(name.c_str(), score, board);
+        signUpForRanking(name, board, score);
         return;
     }
     showRankingDialog(parent, board, score);
+}
+
+namespace {
+
+void answerRankingSignup(engine::JNIEnv*, engine::jclass, engine::jboolean accepted) {
+    GameManager::getInstance().onRankingSignup(accepted != engine::JNI_FALSE);
+}
+
+}  // namespace
+
+void GameManager::signUpForRanking(const std::string& name, int board, int score) {
+    pendingRankingName_ = name;
+    LobiInterface::signupAndSendRanking(name.c_str(), score, board, &answerRankingSignup);
+}
+
+void GameManager::onRankingSignup(bool accepted) {
+    if (pendingRankingName_.empty()) {
+        engine::log("GameManager: a ranking sign-up answer came with no name sent; ignored");
+        return;
+    }
+    const std::string name = pendingRankingName_;
+    pendingRankingName_.clear();
+    if (accepted) {
+        if (loadRankingName() != name) saveRankingName(name);
+        return;
+    }
+    // Resending a refused name would only be refused again: ask on the next visit.
+    engine::log("GameManager: the ranking refused the name; it is not kept and the next "
+                "visit asks again");
+    if (loadRankingName() == name) saveRankingName("");
 }
 
 void GameManager::showRankingDialog(engine::Node* parent, int board, int score) {
@@ -488,8 +519,7 @@ void GameManager::showRankingDialog(engine::Node* parent, int board, int score) 
             showMsgDialog(dialog->getParent(), kEmptyNameMessage);
             return;
         }
-        saveRankingName(name);
-        LobiInterface::signupAndSendRanking(name.c_str(), score, board);
+        signUpForRanking(name, board, score);
         dialog->removeFromParent();
     });
     Utils::onReleased(cancel, [dialog] { dialog->removeFromParent(); });

@@ -101,6 +101,11 @@ public:
     // Writes unconditionally: the caller compares first.
     void saveAliceHiscore(int score);
     int loadAliceHiscore();
+    // Runs saves (calls of the save functions above) as one transaction of the
+    // settings store, for what one moment earns (a run's high score, play count and
+    // krill): a crash or a failed write keeps all of them or none. Reads inside see
+    // the saves made before them. False (logged) when none were kept.
+    bool saveTogether(const std::function<void()>& saves);
     // The system clock in whole seconds since the Unix epoch.
     int getNowTime();
     // Whether the run's manta is the Christmas ("mantax") or New Year ("mantany")
@@ -116,8 +121,13 @@ public:
     void showSettingDialog(engine::Node* parent, std::function<void()> onClose);
     // Submits score to ranking board with the saved name, or asks for a name first.
     void showRanking(engine::Node* parent, int board, int score);
-    // The name entry; a confirmed name is saved and the score submitted.
+    // The name entry; a confirmed name is sent with the score, and saved once the
+    // host accepts it (onRankingSignup).
     void showRankingDialog(engine::Node* parent, int board, int score);
+    // The host's answer to the last name sent: an accepted name is saved, so later
+    // visits send it without asking; a refused one is not kept (a saved one is
+    // forgotten), so the next visit asks again.
+    void onRankingSignup(bool accepted);
     // Replaces label by a copy in the game font (text, size, anchor, position, name,
     // colour and z-order kept) and returns the copy.
     engine::ui::Text* applyTextFont(engine::ui::Text* label);
@@ -135,6 +145,8 @@ private:
     static engine::Node* loadDialog(const char* layoutFile);
     // Makes dialog modal and puts it above parent's content.
     static void presentDialog(engine::Node* parent, engine::Node* dialog);
+    // Sends name and score to the host, which answers through onRankingSignup.
+    void signUpForRanking(const std::string& name, int board, int score);
 
     engine::RefPtr<GameStatus> gameStatus_;
     engine::Vector<RefStory*> openingList_;
@@ -142,4 +154,6 @@ private:
     engine::Vector<RefManta*> mantaList_;
     engine::Vector<RefStory*> narrationList_;
     int controlType_ = 0;
+    // The name sent to the host and not yet answered.
+    std::string pendingRankingName_;
 };

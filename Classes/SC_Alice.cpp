@@ -188,10 +188,12 @@ void SC_Alice::showResult() {
     GameManager& manager = GameManager::getInstance();
     const int combo = combo_;
     const bool record = manager.loadAliceHiscore() < combo;
-    if (record) manager.saveAliceHiscore(combo);
-
-    // The reward does not depend on the dialog being shown.
-    manager.addAllOkiami(combo);
+    // The record and the reward together (a crash keeps both or neither); the reward
+    // does not depend on the dialog being shown.
+    manager.saveTogether([&] {
+        if (record) manager.saveAliceHiscore(combo);
+        manager.addAllOkiami(combo);
+    });
 
     engine::Node* dialog = loadLayout(kResultLayout);
     if (!dialog) return;
@@ -219,9 +221,8 @@ void SC_Alice::showResult() {
         const std::string path = status ? status->getScPath() : std::string();
         SnsInterface::tweet(text.c_str(), path.c_str());
     });
-    Utils::onReleased(child<engine::ui::Button>(scope, kResultLayout, "btnExit"), [] {
-        engine::Director::getInstance()->replaceScene(SC_SelectManta::createScene());
-    });
+    Utils::onReleased(child<engine::ui::Button>(scope, kResultLayout, "btnExit"),
+                      [] { Utils::replaceSceneOnce(&SC_SelectManta::createScene); });
     Utils::onReleased(child<engine::ui::Button>(scope, kResultLayout, "btnRanking"), [this] {
         GameManager& gm = GameManager::getInstance();
         gm.showRanking(this, kRankingBoard, gm.loadAliceHiscore());

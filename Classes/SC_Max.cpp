@@ -311,8 +311,12 @@ void SC_Max::step() {
         if (btnExit_) btnExit_->setVisible(true);
         if (btnShare_) btnShare_->setVisible(true);
         if (btnNext_) btnNext_->setVisible(false);
-        manager.addAllOkiami(presentOkiami_);
-        manager.saveMaxTime();
+        // The present and the hour Max then rests, together: a crash must not leave
+        // the krill without the rest, or the rest without the krill.
+        manager.saveTogether([&] {
+            manager.addAllOkiami(presentOkiami_);
+            manager.saveMaxTime();
+        });
         manager.showMsgDialog(this, formatInt("%d krill(okiami) get!!", presentOkiami_));
         SoundUtil::getInstance().playSE("se_maoudamashii_onepoint09.mp3");
         textJp = "また来いよマイフレンド！";
@@ -395,5 +399,6 @@ void SC_Max::saveSC() {
 }
 
 void SC_Max::openSelectManta() {
-    engine::Director::getInstance()->replaceScene(SC_SelectManta::createScene());
+    // Once per frame: the exit button released twice in one frame leaves once.
+    Utils::replaceSceneOnce([] { return SC_SelectManta::createScene(); });
 }

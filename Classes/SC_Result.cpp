@@ -100,9 +100,6 @@ bool SC_Result::init(int type) {
         }
     }
 
-    // 3. The manta's own high score only ever rises.
-    if (manta && manager.loadHiscore(manta) < krill) manager.saveHiscore(manta, krill);
-
     // 4. The promotions, decided by the play count before this visit.
     const int playCount = manager.loadPlayCnt();
     const bool reviewClicked = manager.loadReviewClick();
@@ -115,8 +112,15 @@ bool SC_Result::init(int type) {
         if (k == 1) showSticker = true;
     }
 
-    // 5. One more result screen.
-    manager.savePlayCnt();
+    // 3, 5 and 18. What the visit earns, saved at once and together, so a crash
+    // keeps all of it or none: the manta's own high score (it only ever rises), one
+    // more result screen, and the run's krill in the purse. Nothing built below
+    // reads them.
+    manager.saveTogether([&] {
+        if (manta && manager.loadHiscore(manta) < krill) manager.saveHiscore(manta, krill);
+        manager.savePlayCnt();
+        manager.addAllOkiami(krill);
+    });
 
     // 6. The stamp.
     if (newRecord) buildStamp(layout, showReview, showSticker);
@@ -129,9 +133,6 @@ bool SC_Result::init(int type) {
 
     // 16-17. The krill count and the panel's entrance.
     buildCount(layout, krill);
-
-    // 18. The run's krill go into the purse.
-    manager.addAllOkiami(krill);
 
     // 19. The interstitial, after a game over from the third visit on.
     if (type == kGameOver && playCount > 1) NendUtil::show_is_result();
@@ -261,7 +262,7 @@ void SC_Result::buildButtons(engine::Node* layout, int type) {
             engine::RepeatForever::create(engine::RotateBy::create(kRetryTurnSec, 360.0f)));
         // The run status still holds the manta: the stage starts again without a new choice.
         Utils::onReleased(retry,
-                   [] { engine::Director::getInstance()->replaceScene(SC_Main::createScene("")); });
+                          [] { Utils::replaceSceneOnce([] { return SC_Main::createScene(""); }); });
     }
 
     Utils::onReleased(child<engine::ui::Button>(layout, "btnRanking"), [this] {
@@ -270,7 +271,7 @@ void SC_Result::buildButtons(engine::Node* layout, int type) {
     });
 
     Utils::onReleased(child<engine::ui::Button>(layout, "btnTitle"),
-               [] { engine::Director::getInstance()->replaceScene(SC_Title::createScene()); });
+                      [] { Utils::replaceSceneOnce(&SC_Title::createScene); });
 
     Utils::onReleased(child<engine::ui::Button>(layout, "btnShare"), [type] {
         GameStatus* status = runStatus();

@@ -15,7 +15,6 @@
 
 #include <engine/action/Actions.h>
 #include <engine/base/Log.h>
-#include <engine/core/Director.h>
 #include <engine/event/EventDispatcher.h>
 #include <engine/event/EventListener.h>
 #include <engine/layout/LayoutLoader.h>
@@ -77,7 +76,9 @@ engine::ui::Text* fontLabel(engine::Node* root, const char* layoutFile, const ch
     return label ? manager().applyTextFont(label) : nullptr;
 }
 
-void replaceScene(engine::Scene* scene) { engine::Director::getInstance()->replaceScene(scene); }
+// Every way out of the selection leaves once per frame: two releases (or two
+// buttons) in one frame must not build two scenes.
+void leaveFor(engine::Scene* (*make)()) { Utils::replaceSceneOnce(make); }
 
 // A dialog layout placed at its position, or null (logged) when it lacks the
 // button that closes it: a modal dialog that cannot close blocks every touch.
@@ -127,7 +128,7 @@ bool SC_SelectManta::init() {
 
     auto* keys = engine::EventListenerKeyboard::create();
     keys->onKeyReleased = [](engine::KeyCode key, engine::Event*) {
-        if (key == engine::KeyCode::Back) replaceScene(SC_Title::createScene());
+        if (key == engine::KeyCode::Back) leaveFor([] { return SC_Title::createScene(); });
     };
     getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
 
@@ -148,7 +149,7 @@ void SC_SelectManta::buildBackground(engine::Node* layout) {
 
 void SC_SelectManta::wireButtons(engine::Node* layout) {
     Utils::onReleased(child<engine::ui::Button>(layout, kLayout, "btnStory"),
-               [] { replaceScene(SC_Story::createScene(1)); });
+               [] { leaveFor([] { return SC_Story::createScene(1); }); });
     Utils::onReleased(child<engine::ui::Button>(layout, kLayout, "btnRanking"),
                [this] { manager().showRanking(this, 0, manager().getAllHiscore()); });
 
@@ -165,11 +166,11 @@ void SC_SelectManta::wireButtons(engine::Node* layout) {
 }
 
 void SC_SelectManta::openMax() {
-    engine::Director::getInstance()->replaceScene(SC_Max::createScene());
+    leaveFor([] { return SC_Max::createScene(); });
 }
 
 void SC_SelectManta::openAlice() {
-    engine::Director::getInstance()->replaceScene(SC_Alice::createScene());
+    leaveFor([] { return SC_Alice::createScene(); });
 }
 
 void SC_SelectManta::update(float) {
@@ -284,8 +285,11 @@ void SC_SelectManta::showReleaseDialog(RefManta* manta, engine::Node* item) {
                        gm.showMsgDialog(this, kNotEnoughMessage);
                        return;
                    }
-                   gm.subAllOkiami(price);
-                   gm.releaseManta(manta);
+                   // Paid and unlocked together: a crash never takes the krill alone.
+                   gm.saveTogether([&] {
+                       gm.subAllOkiami(price);
+                       gm.releaseManta(manta);
+                   });
                    gm.showMsgDialog(this, manta->getName() + " released!");
                    updateOkiamiNum();
                    updateItem(manta, item);
@@ -351,7 +355,7 @@ void SC_SelectManta::showControlDialog(RefManta* manta) {
         Utils::onReleased(child<engine::ui::Button>(dialog, kControlLayout, c.button),
                    [type = c.controlType] {
                        manager().setControlType(type);
-                       replaceScene(SC_Dash::createScene(""));
+                       leaveFor([] { return SC_Dash::createScene(""); });
                    });
     }
     Utils::onReleased(child<engine::ui::Button>(dialog, kControlLayout, "btnClose"),

@@ -8,7 +8,6 @@
 
 #include <engine/action/Actions.h>
 #include <engine/base/Log.h>
-#include <engine/core/Director.h>
 #include <engine/event/EventDispatcher.h>
 #include <engine/event/EventListener.h>
 #include <engine/layout/LayoutLoader.h>
@@ -137,9 +136,10 @@ void SC_Story::showText(engine::ui::Text* label, const std::string& text, float 
 }
 
 void SC_Story::goScene(int mode) {
-    engine::Director* director = engine::Director::getInstance();
+    // Once per frame: a second release of the last page in the same frame would
+    // build a second result, and credit the run twice.
     if (mode == kModeOpening)
-        director->replaceScene(SC_Title::createScene());
+        Utils::replaceSceneOnce([] { return SC_Title::createScene(); });
     else if (mode == kModeEnding)
-        director->replaceScene(SC_Result::createScene(1));
+        Utils::replaceSceneOnce([] { return SC_Result::createScene(SC_Result::kGameClear); });
 }

@@ -59,7 +59,8 @@ public:
     // refused with a log line.
     void showStory();
     // Leaves the story: mode 1 for the title, mode 2 for the result of a clear;
-    // any other mode stays.
+    // any other mode stays. A second call while the first change waits for the
+    // frame's switch does nothing.
     void goScene(int mode);
 
 protected:

@@ -1,6 +1,7 @@
 #include "Utils.h"
 
 #include <engine/base/Log.h>
+#include <engine/core/Director.h>
 #include <engine/event/EventDispatcher.h>
 #include <engine/event/EventListener.h>
 #include <engine/scene/Node.h>
@@ -23,4 +24,12 @@ void Utils::onReleased(engine::ui::Button* button, std::function<void()> fn) {
         [fn = std::move(fn)](engine::Ref*, engine::ui::Widget::TouchEventType type) {
             if (type == engine::ui::Widget::TouchEventType::ENDED) fn();
         });
+}
+
+void Utils::replaceSceneOnce(const std::function<engine::Scene*()>& make) {
+    engine::Director* director = engine::Director::getInstance();
+    // The switch empties the slot once a frame: a scene waiting there was asked for
+    // earlier in this same frame, and that first request stands.
+    if (director->getNextScene() || !make) return;
+    director->replaceScene(make());
 }

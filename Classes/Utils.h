@@ -7,6 +7,7 @@
 
 namespace engine {
 class Node;
+class Scene;
 namespace ui {
 class Button;
 }
@@ -22,6 +23,12 @@ public:
     // Runs fn when a touch that began on the button is released on it (the
     // touch-ended event; every other phase is ignored). A null button is skipped.
     static void onReleased(engine::ui::Button* button, std::function<void()> fn);
+
+    // Leaves for the scene make() builds, unless a scene change already waits for
+    // this frame's switch: then make() is not called. Two releases in one frame (two
+    // fingers, a quick double click) would otherwise build a second scene, and
+    // building some of them counts (a result credits the run's krill and play).
+    static void replaceSceneOnce(const std::function<engine::Scene*()>& make);
 
 private:
     friend class Singleton<Utils>;

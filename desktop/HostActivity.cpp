@@ -164,14 +164,28 @@ void HostActivity::signupAndSendRanking(const std::string& name, int score, int 
     RankingBoard& b = this->board();
     // A name the board refuses is logged by it; the board is shown all the same, as a
     // ranking screen would be.
-    if (b.setPlayerName(name)) {
+    const bool signedUp = b.setPlayerName(name);
+    if (signedUp) {
         const RankingBoard::Submit result = b.submit(board, name, score);
         if (result != RankingBoard::Submit::Refused) {
             engine::log("Ranking: '%s' sent %d to board %d (%s)", printable(name).c_str(), score,
                         board, result == RankingBoard::Submit::NewBest ? "new best" : "best kept");
         }
     }
+    answerSignup(signedUp);
     showBoard(board);
+}
+
+void HostActivity::answerSignup(bool accepted) {
+    engine::JavaBridge& bridge = engine::JavaBridge::getInstance();
+    for (const engine::JavaNativeRecord& native : bridge.registeredNatives()) {
+        if (native.classPath == settings_.classPath && native.name == kSignupAnswerNative) {
+            bridge.callNative(settings_.classPath, kSignupAnswerNative,
+                              accepted ? engine::JNI_TRUE : engine::JNI_FALSE);
+            return;
+        }
+    }
+    // A caller that registered no answer does not wait for one.
 }
 
 void HostActivity::presentRanking() { showBoard(0); }

@@ -3,7 +3,10 @@
 // the host-activity class path:
 //
 //   signupAndSendRanking (Ljava/lang/String;II)V  signs the name up, records the
-//                                                 score on the board, shows the board
+//                                                 score on the board, shows the board;
+//                                                 answers through the game's native
+//                                                 kSignupAnswerNative (Z)V, when it
+//                                                 registered one, whether it took the name
 //   presentRanking       ()V                      shows board 0
 //   sendRanking          (II)V                    records a score for the signed-up name
 //   tweet                (Ljava/lang/String;Ljava/lang/String;)V
@@ -58,6 +61,9 @@ public:
     };
 
     static constexpr const char* kOpenerProgram = "xdg-open";
+    // The native of the host-activity class the game registers to hear whether a
+    // sign-up took its name: (Z)V, true when the board accepted it.
+    static constexpr const char* kSignupAnswerNative = "signupAndSendRankingNativeCallback";
     static constexpr const char* kSharedFolder = "shared";
     // Share images larger than this are not copied.
     static constexpr std::uintmax_t kMaxImageBytes = 64u * 1024u * 1024u;
@@ -105,6 +111,8 @@ public:
 
 private:
     void showBoard(int board);
+    // Calls the game's sign-up answer, if it registered one.
+    void answerSignup(bool accepted);
     void showNotice(const std::string& text, float seconds);
     // Logs line (already formatted) and shows the player text for a page that did not open.
     void pageProblem(const std::string& line, const char* english, const char* japaneseText);

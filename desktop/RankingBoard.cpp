@@ -99,18 +99,19 @@ int utf8Length(const std::string& text) {
 
 RankingBoard::RankingBoard(std::string filePath) : filePath_(std::move(filePath)) {
     std::string why;
-    if (tryOpen(filePath_, why)) {
+    bool corrupt = false;
+    if (tryOpen(filePath_, why, corrupt)) {
         persistent_ = filePath_ != ":memory:";
         return;
     }
-    if (filePath_ != ":memory:" && exists(filePath_)) {
+    if (corrupt) {
         const std::string aside = moveAside();
         if (!aside.empty()) {
             engine::log(
                 "Ranking: board '%s' was unusable (%s); moved it to '%s' and started a "
                 "fresh board",
                 filePath_.c_str(), why.c_str(), aside.c_str());
-            if (tryOpen(filePath_, why)) {
+            if (tryOpen(filePath_, why, corrupt)) {
                 persistent_ = true;
                 return;
             }
@@ -122,7 +123,7 @@ RankingBoard::RankingBoard(std::string filePath) : filePath_(std::move(filePath)
         "Ranking: cannot open board '%s' (%s); scores of this session are kept in "
         "memory only",
         filePath_.c_str(), why.c_str());
-    if (!tryOpen(":memory:", why)) {
+    if (!tryOpen(":memory:", why, corrupt)) {
         engine::log("Ranking: even an in-memory board failed (%s); nothing is ranked", why.c_str());
     }
 }
@@ -131,11 +132,17 @@ RankingBoard::~RankingBoard() { closeDb(); }
 
 // ---- Opening ------------------------------------------------------------------------------
 
-bool RankingBoard::tryOpen(const std::string& path, std::string& why) {
+bool RankingBoard::tryOpen(const std::string& path, std::string& why, bool& corrupt) {
+    corrupt = false;
+    // A damaged page would otherwise open as if healthy and fail every later submit.
+    if (path != ":memory:" && exists(path) && !engine::checkDatabaseFile(path, why, corrupt)) {
+        return false;
+    }
     int rc =
         sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     auto fail = [&] {
         why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        corrupt = engine::isCorruptDatabaseCode(rc);
         closeDb();
         return false;
     };
@@ -168,7 +175,11 @@ bool RankingBoard::tryOpen(const std::string& path, std::string& why) {
     };
     for (const auto& [stmt, sql] : statements) {
         rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr);
-        if (rc != SQLITE_OK) return fail();
+        if (rc != SQLITE_OK) {
+            fail();
+            corrupt = true;  // tables of another layout: not a board of ours
+            return false;
+        }
     }
     return true;
 }

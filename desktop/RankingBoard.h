@@ -11,8 +11,9 @@
 // player's signed-up name, as a ranking account would.
 //
 // Every write is its own committed transaction (WAL, synchronous=FULL). A file that
-// cannot be used is moved aside (ranking.sqlite.corrupt-N) and a fresh board starts;
-// when even that fails the board lives in memory for the session. Both are logged.
+// is damaged (SQLite's quick check on opening) or not a board is moved aside
+// (ranking.sqlite.corrupt-N) and a fresh board starts; a place where no file can be
+// used gives a board in memory for the session. Both are logged.
 #pragma once
 
 #include <optional>
@@ -75,7 +76,8 @@ public:
     std::string playerName() const;
 
 private:
-    bool tryOpen(const std::string& path, std::string& why);
+    // On failure why says what, and corrupt whether the file itself is unusable.
+    bool tryOpen(const std::string& path, std::string& why, bool& corrupt);
     void closeDb();
     // Renames the file (and its WAL companions) to a free .corrupt-N name; "" on failure.
     std::string moveAside() const;

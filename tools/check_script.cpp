@@ -23,6 +23,8 @@
 // read or is not a narration script at all (malformed JSON, no "narrationList" array).
 // Plain C++20 and RapidJSON; it shares no code with the game.
 
+#include "check_script.h"
+
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
@@ -183,7 +185,7 @@ std::vector<int> entryLines(const std::string& text) {
     LineCountingStream stream(text);
     EntryLineHandler handler(stream);
     rapidjson::Reader reader;
-    reader.Parse(stream, handler);
+    reader.Parse<rapidjson::kParseIterativeFlag>(stream, handler);
     return handler.lines();
 }
 
@@ -196,20 +198,20 @@ int lineOfOffset(const std::string& text, size_t offset) {
 // Checking one file
 // ---------------------------------------------------------------------------------------------
 
-constexpr int kClean = 0;
-constexpr int kFindings = 1;
-constexpr int kUnreadable = 2;
+using check_script::kClean;
+using check_script::kFindings;
+using check_script::kUnreadable;
 
 class FileReport {
 public:
-    explicit FileReport(std::string file) : file_(std::move(file)) {}
+    FileReport(std::string file, std::ostream& out) : file_(std::move(file)), out_(out) {}
 
     void finding(int line, size_t entry, const std::string& message) {
-        std::cout << file_ << ':' << line << ": entry " << entry << ": " << message << '\n';
+        out_ << file_ << ':' << line << ": entry " << entry << ": " << message << '\n';
         ++findings_;
     }
     void fileFinding(const std::string& message) {
-        std::cout << file_ << ": " << message << '\n';
+        out_ << file_ << ": " << message << '\n';
         ++findings_;
     }
     int findings() const { return findings_; }
@@ -217,6 +219,7 @@ public:
 
 private:
     std::string file_;
+    std::ostream& out_;
     int findings_ = 0;
 };
 
@@ -270,38 +273,32 @@ std::string checkEntryShape(const rapidjson::Value& entry, int line, size_t inde
     return {};
 }
 
-int checkFile(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        std::cerr << file << ": cannot read the file\n";
-        return kUnreadable;
-    }
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    const std::string text = buffer.str();
+}  // namespace
 
+int check_script::checkText(const std::string& text, const std::string& file, std::ostream& out,
+                            std::ostream& err) {
     rapidjson::Document doc;
-    doc.Parse(text.c_str(), text.size());
+    // Iterative parsing, here and in entryLines: no nesting depth can exhaust the stack.
+    doc.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
     if (doc.HasParseError()) {
-        std::cerr << file << ':' << lineOfOffset(text, doc.GetErrorOffset())
-                  << ": malformed JSON: " << rapidjson::GetParseError_En(doc.GetParseError())
-                  << '\n';
+        err << file << ':' << lineOfOffset(text, doc.GetErrorOffset())
+            << ": malformed JSON: " << rapidjson::GetParseError_En(doc.GetParseError()) << '\n';
         return kUnreadable;
     }
     if (!doc.IsObject()) {
-        std::cerr << file << ": not a narration script: the root is not an object\n";
+        err << file << ": not a narration script: the root is not an object\n";
         return kUnreadable;
     }
     const auto listIt = doc.FindMember("narrationList");
     if (listIt == doc.MemberEnd() || !listIt->value.IsArray()) {
-        std::cerr << file << ": not a narration script: no \"narrationList\" array\n";
+        err << file << ": not a narration script: no \"narrationList\" array\n";
         return kUnreadable;
     }
     const auto& list = listIt->value.GetArray();
     const std::vector<int> lines = entryLines(text);
     auto lineOf = [&](size_t i) { return i < lines.size() ? lines[i] : 0; };
 
-    FileReport report(file);
+    FileReport report(file, out);
     std::vector<std::string> seen;  // event ids of the entries before the current one
     bool conversationOpen = false;
     std::string lastEvent;
@@ -367,14 +364,28 @@ int checkFile(const std::string& file) {
     }
 
     if (report.findings() > 0) {
-        std::cout << file << ": " << report.findings() << " finding(s)\n";
+        out << file << ": " << report.findings() << " finding(s)\n";
         return kFindings;
     }
     double total = 0;
     for (rapidjson::SizeType i = 0; i + 1 < list.Size(); ++i) total += list[i]["time"].GetDouble();
-    std::cout << file << ": OK, " << list.Size() << " lines, " << total
-              << " s to the ending line\n";
+    out << file << ": OK, " << list.Size() << " lines, " << total << " s to the ending line\n";
     return kClean;
+}
+
+// The fuzz target builds this file without the tool's own main.
+#ifndef CHECK_SCRIPT_NO_MAIN
+namespace {
+
+int checkFile(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        std::cerr << file << ": cannot read the file\n";
+        return kUnreadable;
+    }
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    return check_script::checkText(buffer.str(), file, std::cout, std::cerr);
 }
 
 }  // namespace
@@ -390,3 +401,4 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) status = std::max(status, checkFile(argv[i]));
     return status;
 }
+#endif

@@ -182,3 +182,20 @@ TEST(CheckScript, UnreadableOrMalformedFilesExitWithTwo) {
     EXPECT_NE(mixed.output.find("narration.json: OK"), std::string::npos) << mixed.output;
     EXPECT_NE(mixed.output.find("no_ending.json: 1 finding(s)"), std::string::npos) << mixed.output;
 }
+
+// Nesting is read without recursion: a script nested a million levels deep is a finding,
+// not a stack overflow.
+TEST(CheckScript, DeepNestingIsAFindingNotACrash) {
+    const fs::path path =
+        fs::temp_directory_path() / ("check_script_deep_" + std::to_string(getpid()) + ".json");
+    {
+        std::ofstream out(path);
+        constexpr size_t kDepth = 1000000;
+        out << "{\"narrationList\": [" << std::string(kDepth, '[') << std::string(kDepth, ']')
+            << "]}\n";
+    }
+    const RunResult r = runChecker({path.string()});
+    fs::remove(path);
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find(":1: entry 1: is an array, not an object"), std::string::npos) << r.output;
+}

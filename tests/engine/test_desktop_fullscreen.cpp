@@ -6,6 +6,7 @@
 #include "FullscreenToggle.h"
 #include "ScreenRegistry.h"
 
+#include <engine/base/Sanitizer.h>
 #include <engine/core/Application.h>
 #include <engine/core/Director.h>
 #include <engine/core/View.h>
@@ -23,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if ENGINE_ADDRESS_SANITIZER
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -261,7 +262,7 @@ bool storedIn(const std::string& dataDir) {
 
 TEST(DesktopFullscreenWindow, F11AndAltEnterSwitchTheWindowAndTheNextLaunchOpensAsLeft) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: run under xvfb-run -a";
-#if defined(__SANITIZE_ADDRESS__)
+#if ENGINE_ADDRESS_SANITIZER
     // SDL's video layer leaves allocations in the system libraries it loads.
     __lsan::ScopedDisabler systemLibrariesLeak;
 #endif

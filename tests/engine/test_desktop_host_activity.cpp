@@ -182,6 +182,35 @@ TEST_F(DesktopHostActivity, EachBoardKeepsTheBestScoreAndASecondCallReplacesTheB
     EXPECT_EQ(host_->board().count(0), 0) << "board 1 scores went to board 0";
 }
 
+// The game's side of the sign-up answer: what arrived, in order.
+std::vector<bool> gAnswers;
+void answerSpy(engine::JNIEnv*, engine::jclass, engine::jboolean accepted) {
+    gAnswers.push_back(accepted != engine::JNI_FALSE);
+}
+
+TEST_F(DesktopHostActivity, SignupAnswersTheGameWhetherTheBoardTookTheName) {
+    gAnswers.clear();
+    ASSERT_TRUE(signup("kuma", 10, 0));
+    EXPECT_TRUE(gAnswers.empty()) << "no native registered: no answer";
+    EXPECT_FALSE(h_.logged("refused native call"));
+
+    engine::JNIEnv* env = engine::JniHelper::getEnv();
+    engine::jclass host = env->FindClass(kHost);
+    ASSERT_NE(host, nullptr);
+    const engine::JNINativeMethod native{HostActivity::kSignupAnswerNative, "(Z)V",
+                                         reinterpret_cast<void*>(&answerSpy)};
+    ASSERT_EQ(env->RegisterNatives(host, &native, 1), engine::JNI_OK);
+    env->DeleteLocalRef(host);
+
+    for (const std::string& name : {std::string("くま"), std::string("bad\x01name"),
+                                    std::string(), std::string(70, 'k'), std::string("ika")})
+        ASSERT_TRUE(signup(name, 20, 0));
+    EXPECT_EQ(gAnswers, (std::vector<bool>{true, false, false, false, true}));
+    EXPECT_EQ(host_->board().playerName(), "ika");
+    EXPECT_EQ(host_->board().count(0), 3) << "kuma, くま and ika";
+    EXPECT_EQ(engine::JavaBridge::getInstance().liveLocalRefs(), 0);
+}
+
 TEST_F(DesktopHostActivity, SendRankingRecordsForTheSignedUpNameWithoutShowingTheBoard) {
     ASSERT_TRUE(callHost("sendRanking", "(II)V", 40, 0));
     EXPECT_TRUE(h_.logged("nobody has signed up"));

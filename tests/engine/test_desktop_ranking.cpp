@@ -1,15 +1,17 @@
 // The desktop's local ranking board: best score per name and board, kept across
 // restarts, names stored exactly as typed, shared ranks for ties, and recovery
-// from a file that is not a board.
+// from a file that is not a board or has a damaged page.
 #include "RankingBoard.h"
 
 #include <engine/base/Log.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -175,6 +177,54 @@ TEST_F(DesktopRanking, AFileThatIsNotABoardIsMovedAsideAndAFreshBoardStarts) {
     EXPECT_EQ(kept.str(), "these are not the scores you are looking for")
         << "the unusable file must be kept as it was";
     EXPECT_EQ(RankingBoard(path_).standing(0, "kuma"), (RankingStanding{1, 1, 7}));
+}
+
+TEST_F(DesktopRanking, ADamagedPageIsFoundOnOpeningAndAFreshBoardTakesTheScores) {
+    {
+        RankingBoard board(path_);
+        // Long names, so the scores table spans many pages.
+        for (int i = 0; i < 400; ++i)
+            ASSERT_EQ(board.submit(0, "player" + std::to_string(i) + std::string(40, 'x'), i),
+                      Submit::NewBest);
+    }  // the last connection folds the WAL into the file
+    std::string bytes;
+    {
+        std::ifstream in(path_, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    constexpr std::size_t kPage = 4096;
+    ASSERT_GT(bytes.size(), 8 * kPage);
+    // A leaf page of the table from the middle of the file (type byte 0x0D at its start),
+    // its header and cell pointers overwritten.
+    std::size_t page = bytes.size() / kPage / 2;
+    while (page * kPage < bytes.size() && bytes[page * kPage] != '\x0D') ++page;
+    ASSERT_LT(page * kPage, bytes.size()) << "no table leaf page past the middle";
+    std::fill(bytes.begin() + static_cast<long>(page * kPage),
+              bytes.begin() + static_cast<long>(page * kPage + kPage / 2), '\x5A');
+    { std::ofstream(path_, std::ios::binary | std::ios::trunc) << bytes; }
+
+    {
+        RankingBoard board(path_);
+        EXPECT_TRUE(board.isPersistent());
+        EXPECT_TRUE(logged("integrity check failed")) << "no log line naming the damage";
+        EXPECT_TRUE(logged("moved it to"));
+        EXPECT_EQ(board.submit(0, "kuma", 7), Submit::NewBest);
+        EXPECT_TRUE(board.setPlayerName("kuma"));
+        EXPECT_FALSE(logged("malformed"));
+    }
+    EXPECT_EQ(RankingBoard(path_).top(0), (std::vector<RankingEntry>{{1, "kuma", 7}}));
+
+    std::string asidePath;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+        const std::string name = entry.path().string();
+        if (name.rfind(path_ + ".corrupt-", 0) == 0 && name.find("-wal") == std::string::npos &&
+            name.find("-shm") == std::string::npos)
+            asidePath = name;
+    }
+    ASSERT_FALSE(asidePath.empty()) << "the damaged board must be kept aside";
+    std::ifstream aside(asidePath, std::ios::binary);
+    const std::string kept{std::istreambuf_iterator<char>(aside), std::istreambuf_iterator<char>()};
+    EXPECT_TRUE(kept == bytes) << "the damaged board is kept as it was found";
 }
 
 TEST_F(DesktopRanking, AnUnwritablePlaceGivesABoardInMemoryForTheSession) {

@@ -376,6 +376,26 @@ TEST_F(LabelTest, FontSizeScalesTheText) {
     EXPECT_NEAR(label->getContentSize().height / small.height, 2.0f, 0.15f);
 }
 
+// Sizes a layout may give: a text box 1e10 wide, a font of 1e30. Neither fits an int.
+TEST_F(LabelTest, HugeSizesAreHeldToWhatCanBeDrawn) {
+    const Label* plain = Label::createWithTTF("Collect krill", kGameFont, 32);
+    Label* wide = place(Label::createWithTTF("Collect krill", kGameFont, 32));
+    wide->setDimensions(1e10f, 0);
+    EXPECT_EQ(wide->getStringNumLines(), 1) << "a width that wide wraps nothing";
+    EXPECT_EQ(wide->getContentSize().height, plain->getContentSize().height);
+    ASSERT_NE(wide->getTexture(), nullptr);
+    EXPECT_LE(wide->getTexture()->getPixelsWide(), 4096);
+    const Ink ink = inkOf(render());
+    EXPECT_GT(ink.count, 0) << "the part the texture holds is drawn";
+    EXPECT_NEAR(ink.minX, 100, 4);
+    EXPECT_LE(ink.maxX, 100 + plain->getContentSize().width + 1);
+
+    Label* huge = Label::createWithTTF("A", kGameFont, 1e30f);
+    const Label* largest = Label::createWithTTF("A", kGameFont, 1024);
+    EXPECT_EQ(huge->getContentSize(), largest->getContentSize());
+    EXPECT_TRUE(harness_.logged("font size 1e+30 is over 1024 px"));
+}
+
 }  // namespace
 
 TEST_F(LabelTest, DescendersAreNotCutOffAtTheBottomOfAnAutoSizedLabel) {

@@ -23,6 +23,7 @@
 #include <rapidjson/writer.h>
 
 #include <algorithm>
+#include <fstream>
 
 using namespace engine;
 using namespace uitest;
@@ -198,6 +199,36 @@ TEST_F(Layouts, HostileNestingNeitherCrashesNorRecursesWithoutEnd) {
     for (Node* n = root; !n->getChildren().empty(); n = n->getChildren().front()) ++depth;
     EXPECT_LE(depth, 64);
     EXPECT_TRUE(h.logged("deep.csb")) << "the cut is logged";
+}
+
+// A node is two JSON levels: a tree past the node limit, but parsable, keeps its top 64
+// levels rather than being refused whole.
+TEST_F(Layouts, DeepButParsableTreeIsCutAtTheNodeLimit) {
+    std::string deep;
+    for (int i = 0; i < 100; ++i) deep += "{\"position\": [1, 2], \"children\": [";
+    deep += "{}";
+    for (int i = 0; i < 100; ++i) deep += "]}";
+    Node* root = layout::loadFromString(deep, "deep.csb");
+    int depth = 0;
+    for (Node* n = root; !n->getChildren().empty(); n = n->getChildren().front()) ++depth;
+    EXPECT_EQ(depth, 64);
+    EXPECT_EQ(linesWith("nested deeper than 64 levels; skipped"), 1);
+}
+
+TEST_F(Layouts, FileOverTheSizeCapGivesAnEmptyNodeAndOneLogLine) {
+    // Valid but for its size: read whole, it would give its child.
+    const std::string path = h.dataDir() + "LA_Padded.csb";
+    const std::string tree = R"({"name": "root", "children": [{"name": "kept"}]})";
+    std::ofstream(path, std::ios::binary) << tree << std::string(FileUtils::kMaxDataFileBytes, ' ');
+    const std::size_t size = tree.size() + FileUtils::kMaxDataFileBytes;
+    h.clearLog();
+    Node* root = layout::load(path);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->getChildrenCount(), 0u);
+    EXPECT_EQ(h.logLines().size(), 1u) << ::testing::PrintToString(h.logLines());
+    EXPECT_EQ(linesWith("LA_Padded.csb' is " + std::to_string(size) +
+                        " bytes, more than the 4194304 allowed"),
+              1);
 }
 
 TEST_F(Layouts, UnknownTypesAndWrongTypedFieldsAreToleratedWithLogLines) {

@@ -3,6 +3,7 @@
 // drawing and the system's own random numbers.
 #include <engine/base/Random.h>
 #include <engine/core/Director.h>
+#include <engine/platform/FileUtils.h>
 #include <engine/render/DrawList.h>
 #include <engine/render/Texture2D.h>
 #include <engine/scene/ParticleSystem.h>
@@ -12,7 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
+
+#include "test_platform_support.h"
 
 namespace {
 
@@ -130,6 +134,75 @@ TEST_F(ParticleSystemTest, MissingOrMalformedFileGivesAnEmptySystemThatRemovesIt
         EXPECT_EQ(scene_->getChildrenCount(), 0u);
         system->release();
     }
+}
+
+// A particle file with the given maxParticles text, padded with a comment of pad bytes.
+std::string writeParticleFile(const std::string& path, const std::string& maxParticles,
+                              std::size_t pad = 0) {
+    std::ofstream(path, std::ios::binary)
+        << "<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict>\n"
+        << "<key>maxParticles</key><real>" << maxParticles << "</real>\n"
+        << "<key>particleLifespan</key><real>1</real>\n"
+        << "</dict></plist>\n<!--" << std::string(pad, 'x') << "-->\n";
+    return path;
+}
+
+// A stage starts about a hundred emitters of a handful of files.
+TEST_F(ParticleSystemTest, ASecondSystemOfTheSameFileNeitherReadsNorParsesItAgain) {
+    const std::string path = writeParticleFile(harness_.dataDir() + "sparks.plist", "25");
+    ParticleSystem* first = ParticleSystem::create(path);
+    EXPECT_EQ(first->getTotalParticles(), 25);
+
+    // Were it read again, this would make the second system an empty one.
+    std::ofstream(path, std::ios::binary) << "not a property list";
+    harness_.clearLog();
+    ParticleSystem* second = ParticleSystem::create(path);
+    EXPECT_EQ(second->getTotalParticles(), 25);
+    EXPECT_TRUE(second->isActive());
+    EXPECT_EQ(second->getFilePath(), path);
+    EXPECT_TRUE(harness_.logLines().empty()) << ::testing::PrintToString(harness_.logLines());
+}
+
+TEST(ParticleFiles, AResetForgetsTheFilesRead) {
+    platform_test::TempDir dir;
+    const std::string path = writeParticleFile(dir / "sparks.plist", "25");
+    {
+        engine::testing::Harness h;
+        EXPECT_EQ(ParticleSystem::create(path)->getTotalParticles(), 25);
+    }
+    writeParticleFile(path, "40");
+    engine::testing::Harness h;
+    EXPECT_EQ(ParticleSystem::create(path)->getTotalParticles(), 40);
+}
+
+TEST_F(ParticleSystemTest, FileOverTheSizeCapGivesTheEmptySystem) {
+    // Valid but for its size: read whole, it would give a working system.
+    const std::string path = writeParticleFile(harness_.dataDir() + "padded.plist", "25",
+                                               engine::FileUtils::kMaxDataFileBytes);
+    ParticleSystem* system = ParticleSystem::create(path);
+    EXPECT_FALSE(system->isActive());
+    EXPECT_TRUE(system->isFinished());
+    EXPECT_TRUE(harness_.logged("padded.plist"));
+    EXPECT_TRUE(harness_.logged("bytes, more than the 4194304 allowed"));
+    EXPECT_TRUE(harness_.logged("could not be read; the system is empty"));
+}
+
+// Whatever number the file holds, the count is an int the system can hold.
+TEST_F(ParticleSystemTest, ParticleCountsPastTheIntRangeAreCapped) {
+    struct Case {
+        const char* maxParticles;
+        int total;
+    };
+    const Case cases[] = {{"1e30", 10000}, {"3e9", 10000}, {"-1e30", 0}, {"12.9", 12}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.maxParticles);
+        const std::string path = writeParticleFile(
+            harness_.dataDir() + "count" + std::to_string(&c - cases) + ".plist", c.maxParticles);
+        ParticleSystem* system = ParticleSystem::create(path);
+        EXPECT_TRUE(system->isActive());
+        EXPECT_EQ(system->getTotalParticles(), c.total);
+    }
+    EXPECT_TRUE(harness_.logged("capped at 10000"));
 }
 
 // ---- emission --------------------------------------------------------------------------------

@@ -232,6 +232,177 @@ TEST_F(UserDefaultTest, AProcessKilledRightAfterItsWritesLosesNone) {
     EXPECT_EQ(store().getStringForKey("rankingName"), "last write");
 }
 
+// --- Transactions -------------------------------------------------------------------------
+
+// The integer keys as a second connection (the next launch after a crash) reads them
+// from the file: "a=1 b=- c=3", "-" for a key it does not hold.
+class FileView {
+public:
+    explicit FileView(const std::string& path) {
+        EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    }
+    ~FileView() { sqlite3_close(db_); }
+    FileView(const FileView&) = delete;
+    FileView& operator=(const FileView&) = delete;
+
+    std::string operator()(std::initializer_list<const char*> keys) const {
+        std::string out;
+        for (const char* key : keys) {
+            sqlite3_stmt* stmt = nullptr;
+            sqlite3_prepare_v2(db_, "SELECT value FROM settings WHERE key = ?1", -1, &stmt,
+                               nullptr);
+            sqlite3_bind_text(stmt, 1, key, -1, SQLITE_STATIC);
+            const std::string value = sqlite3_step(stmt) == SQLITE_ROW
+                                          ? std::to_string(sqlite3_column_int(stmt, 0))
+                                          : std::string("-");
+            sqlite3_finalize(stmt);
+            out += (out.empty() ? "" : " ") + std::string(key) + "=" + value;
+        }
+        return out;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+TEST_F(UserDefaultTest, ATransactionsWritesReachTheFileTogetherAtTheCommit) {
+    store().setIntegerForKey("playCnt", 4);
+    const FileView file(storePath());
+    {
+        UserDefault::Transaction together(store());
+        EXPECT_EQ(store().transactionDepth(), 1);
+        store().setIntegerForKey("manta_hiscore", 120);
+        store().setIntegerForKey("playCnt", store().getIntegerForKey("playCnt") + 1);
+        store().setIntegerForKey("all_okiami", 120);
+        // This store reads what it wrote; the file does not hold it yet.
+        EXPECT_EQ(store().getIntegerForKey("playCnt"), 5);
+        EXPECT_EQ(store().getIntegerForKey("all_okiami"), 120);
+        EXPECT_EQ(file({"manta_hiscore", "playCnt", "all_okiami"}),
+                  "manta_hiscore=- playCnt=4 all_okiami=-");
+        EXPECT_TRUE(together.commit());
+        EXPECT_EQ(file({"manta_hiscore", "playCnt", "all_okiami"}),
+                  "manta_hiscore=120 playCnt=5 all_okiami=120");
+        EXPECT_FALSE(together.commit()) << "a second commit has nothing to commit";
+    }
+    EXPECT_EQ(store().transactionDepth(), 0);
+    store().setIntegerForKey("playCnt", 6);  // on its own again: committed at once
+    EXPECT_EQ(file({"playCnt"}), "playCnt=6");
+}
+
+TEST_F(UserDefaultTest, ATransactionWithoutACommitKeepsNoneOfItsWrites) {
+    store().setIntegerForKey("all_okiami", 50);
+    LogCapture logs;
+    {
+        UserDefault::Transaction together(store());
+        store().setIntegerForKey("all_okiami", 170);
+        store().setIntegerForKey("playCnt", 1);
+    }
+    EXPECT_EQ(store().getIntegerForKey("all_okiami"), 50);
+    EXPECT_EQ(store().getIntegerForKey("playCnt", -1), -1);
+    EXPECT_EQ(logs.count({"transaction of 2 write(s)", "without a commit", "rolled back"}), 1u)
+        << logs.joined();
+    reopen();
+    EXPECT_EQ(store().getIntegerForKey("all_okiami"), 50);
+}
+
+TEST_F(UserDefaultTest, AProcessKilledInsideATransactionKeepsAllOfItOrNone) {
+    struct Case {
+        const char* what;
+        bool commitFirst;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"killed before the commit", false, "manta_hiscore=10 playCnt=1 all_okiami=10"},
+        {"killed right after the commit", true, "manta_hiscore=99 playCnt=2 all_okiami=109"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string path = dir / "settings.sqlite";
+        {
+            UserDefault s(path);
+            s.setIntegerForKey("manta_hiscore", 10);
+            s.setIntegerForKey("playCnt", 1);
+            s.setIntegerForKey("all_okiami", 10);
+        }
+        const pid_t child = ::fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            UserDefault s(path);
+            UserDefault::Transaction together(s);
+            s.setIntegerForKey("manta_hiscore", 99);
+            s.setIntegerForKey("playCnt", 2);
+            s.setIntegerForKey("all_okiami", 109);
+            if (c.commitFirst) together.commit();
+            ::kill(::getpid(), SIGKILL);
+            ::_exit(1);  // not reached
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+        EXPECT_EQ(FileView(path)({"manta_hiscore", "playCnt", "all_okiami"}), c.expected);
+    }
+}
+
+TEST_F(UserDefaultTest, NestedTransactionsCommitWithTheOutermostAndRollBackAlone) {
+    ASSERT_TRUE(store().isPersistent());  // the file exists from here on
+    const FileView file(storePath());
+    {
+        UserDefault::Transaction outer(store());
+        store().setIntegerForKey("a", 1);
+        {
+            UserDefault::Transaction inner(store());
+            EXPECT_EQ(store().transactionDepth(), 2);
+            store().setIntegerForKey("b", 2);
+            EXPECT_TRUE(inner.commit());
+        }
+        {
+            UserDefault::Transaction dropped(store());
+            store().setIntegerForKey("a", 100);
+            store().setIntegerForKey("c", 3);
+        }
+        EXPECT_EQ(store().getIntegerForKey("a"), 1) << "the dropped one undid only its own";
+        EXPECT_EQ(store().getIntegerForKey("c", -1), -1);
+        EXPECT_EQ(file({"a", "b", "c"}), "a=- b=- c=-") << "an inner commit is not the commit";
+        EXPECT_TRUE(outer.commit());
+    }
+    EXPECT_EQ(file({"a", "b", "c"}), "a=1 b=2 c=-");
+}
+
+TEST_F(UserDefaultTest, AFailedWriteTakesItsWholeTransactionWithIt) {
+    store().setIntegerForKey("playCnt", 7);
+    // The file refuses one key, as a full disk refuses a write: the statement fails.
+    rawExec(storePath(),
+            "CREATE TRIGGER refuse BEFORE INSERT ON settings WHEN NEW.key = 'all_okiami' "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    LogCapture logs;
+    {
+        UserDefault::Transaction outer(store());
+        store().setIntegerForKey("playCnt", 8);
+        {
+            UserDefault::Transaction inner(store());
+            store().setIntegerForKey("all_okiami", 120);
+            EXPECT_FALSE(inner.commit());
+        }
+        store().setIntegerForKey("manta_hiscore", 120);
+        EXPECT_FALSE(outer.commit());
+    }
+    EXPECT_EQ(logs.count({"writing 'all_okiami' failed", "refused"}), 1u) << logs.joined();
+    EXPECT_EQ(logs.count({"'manta_hiscore' not written", "has failed"}), 1u) << logs.joined();
+    EXPECT_EQ(logs.count({"transaction of 1 write(s)", "none of it was kept"}), 1u)
+        << logs.joined();
+    EXPECT_EQ(FileView(storePath())({"playCnt", "all_okiami", "manta_hiscore"}),
+              "playCnt=7 all_okiami=- manta_hiscore=-");
+    EXPECT_EQ(store().getIntegerForKey("playCnt"), 7);
+
+    // The store goes on: the next transaction starts clean.
+    rawExec(storePath(), "DROP TRIGGER refuse;");
+    UserDefault::Transaction again(store());
+    store().setIntegerForKey("all_okiami", 5);
+    EXPECT_TRUE(again.commit());
+    EXPECT_EQ(FileView(storePath())({"all_okiami"}), "all_okiami=5");
+}
+
 // --- Recovery -----------------------------------------------------------------------------
 
 TEST_F(UserDefaultTest, AnUnusableStoreIsMovedAsideAndAFreshOneStarted) {

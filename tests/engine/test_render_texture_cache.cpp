@@ -1,4 +1,5 @@
 // TextureCache: one texture per file, placeholders with one log line per bad name.
+#include "test_image_support.h"
 #include "test_platform_support.h"
 #include "test_render_support.h"
 
@@ -97,6 +98,33 @@ TEST_F(TextureCacheTest, BadPictureGivesAPlaceholderAndOneLogLinePerName) {
         EXPECT_TRUE(pixelIs(drawOffscreen(s), 100,
                             100 + static_cast<int>(s->getContentSize().height) - 1,
                             Color4B(255, 0, 255, 255)));
+    }
+}
+
+// Refused before any decoder sees them: a PNG that claims 20000 x 20000 (the decoder
+// would set aside 1.6 GB for it) and 30 bytes of PPM asking for 28 GB under a .png name.
+TEST_F(TextureCacheTest, PicturesBeyondTheLimitsGetThePlaceholderWithTheReason) {
+    using namespace image_test;
+    const std::string ppm = "P6\n100000 93333\n255\n0123456789";
+    const struct {
+        const char* name;
+        Bytes bytes;
+        const char* reason;
+    } cases[] = {
+        {"huge.png", png({ihdr(20000, 20000, 8, 6), idat(rows(1, 1, 4)), kIEND}),
+         "20000x20000 is above the 4096x4096 limit"},
+        {"ppm.png", Bytes(ppm.begin(), ppm.end()), "not a PNG or JPEG file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(dir_ / (std::string("pics/") + c.name), c.bytes);
+        harness_->clearLog();
+        Texture2D* texture = TextureCache::getInstance().addImage(c.name);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_TRUE(texture->isPlaceholder());
+        EXPECT_EQ(TextureCache::getInstance().addImage(c.name), texture);
+        EXPECT_EQ(linesNaming(c.name), 1);
+        EXPECT_EQ(linesNaming(c.reason), 1);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "test_render_support.h"
 
 #include <engine/base/AutoreleasePool.h>
+#include <engine/platform/FileUtils.h>
 #include <engine/scene/Sprite.h>
 #include <engine/scene/SpriteFrameCache.h>
 #include <engine/scene/TextureCache.h>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -160,6 +162,10 @@ TEST_F(SpriteSheet, MissingFrameNameGivesAPlaceholderAndOneLogLine) {
 }
 
 TEST_F(SpriteSheet, BadSheetsAddNothingAndSayWhy) {
+    // A good sheet but for its size: the cap is looked at before it is read.
+    std::filesystem::copy_file(dir_ / "sheets/sheet.plist", dir_ / "sheets/padded.plist");
+    std::ofstream(dir_ / "sheets/padded.plist", std::ios::app)
+        << "<!--" << std::string(FileUtils::kMaxDataFileBytes, '-') << "-->";
     struct Case {
         const char* file;
         const char* logged;
@@ -167,6 +173,7 @@ TEST_F(SpriteSheet, BadSheetsAddNothingAndSayWhy) {
         {"sheets/broken.plist", "not valid XML"},
         {"sheets/no_frames.plist", "no \"frames\""},
         {"sheets/absent.plist", "not found"},
+        {"sheets/padded.plist", "bytes, more than the 4194304 allowed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -185,6 +192,16 @@ TEST_F(SpriteSheet, BadSheetsAddNothingAndSayWhy) {
     EXPECT_NE(SpriteFrameCache::getInstance().findSpriteFrame("good.png"), nullptr);
     EXPECT_EQ(SpriteFrameCache::getInstance().findSpriteFrame("bad.png"), nullptr);
     EXPECT_TRUE(harness_->logged("bad.png"));
+
+    // A number past the float range is no size either.
+    std::ofstream(dir_ / "sheets/endless.plist")
+        << "<plist><dict><key>frames</key><dict>"
+        << "<key>endless.png</key><dict><key>frame</key><string>{{0,0},{1e39,10}}</string></dict>"
+        << "<key>fine.png</key><dict><key>frame</key><string>{{0,0},{10,10}}</string></dict>"
+        << "</dict></dict></plist>";
+    EXPECT_TRUE(SpriteFrameCache::getInstance().addSpriteFramesWithFile("sheets/endless.plist"));
+    EXPECT_NE(SpriteFrameCache::getInstance().findSpriteFrame("fine.png"), nullptr);
+    EXPECT_EQ(SpriteFrameCache::getInstance().findSpriteFrame("endless.png"), nullptr);
 }
 
 TEST_F(SpriteSheet, RemovingASheetRemovesOnlyItsFrames) {

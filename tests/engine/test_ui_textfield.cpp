@@ -150,6 +150,48 @@ TEST_F(TextFields, CommitAndLineBreakDetach) {
     EXPECT_FALSE(f->isAttached());
 }
 
+TEST_F(TextFields, TypedTextThatIsNotCleanUtf8IsRefusedWholeWithALogLine) {
+    struct Case {
+        const char* what;
+        std::string typed;
+    };
+    const Case refused[] = {
+        {"a lone continuation byte", "ab\x80"},
+        {"a cut sequence", "\xE3\x81"},
+        {"a byte no UTF-8 has", "\xFF"},
+        {"an overlong slash", "\xC0\xAF"},
+        {"a surrogate", "\xED\xA0\x80"},
+        {"past U+10FFFF", "\xF4\x90\x80\x80"},
+        {"a tab (C0)", "be\tar"},
+        {"an escape (C0)", "\x1B[2J"},
+        {"a NUL", std::string("a\0b", 3)},
+        {"DEL", "x\x7F"},
+        {"a C1 control (NEL)", "x\xC2\x85"},
+        {"the last C1 control", "\xC2\x9F"},
+    };
+    ui::TextField* f = field();
+    tapAt({320, 480});
+    h.typeText("くま");
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        const std::size_t lines = h.logLines().size();
+        TextInput::dispatchText(c.typed);
+        EXPECT_EQ(f->getString(), "くま");
+        ASSERT_EQ(h.logLines().size(), lines + 1);
+        EXPECT_NE(h.logLines().back().find("refused"), std::string::npos) << h.logLines().back();
+    }
+    EXPECT_THAT(log, ElementsAre("tf:attach", "tf:insert")) << "a refusal fires no event";
+
+    // Editing goes on: what is clean is typed, Backspace deletes, a line break commits.
+    TextInput::dispatchText("🐻\xC2\xA0\x7E");  // U+00A0 and '~' border the C1 range
+    EXPECT_EQ(f->getString(), "くま🐻\xC2\xA0~");
+    h.typeText("\b\b");
+    EXPECT_EQ(f->getString(), "くま🐻");
+    TextInput::dispatchText("\x01\n");
+    EXPECT_EQ(f->getString(), "くま🐻");
+    EXPECT_FALSE(f->isAttached()) << "the line break still ends the input";
+}
+
 TEST_F(TextFields, AnotherFieldTakesTheFocusAndTheFirstIsToldSo) {
     field("first", {320, 480});
     ui::TextField* second = field("second", {320, 300});

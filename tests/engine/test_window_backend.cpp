@@ -5,6 +5,7 @@
 #include "test_render_support.h"
 
 #include <engine/base/Log.h>
+#include <engine/base/Sanitizer.h>
 #include <engine/render/SceneRenderer.h>
 #include <engine/render/WindowBackend.h>
 #include <engine/scene/Sprite.h>
@@ -18,7 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if ENGINE_ADDRESS_SANITIZER
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -29,7 +30,7 @@ using namespace render_test;
 
 TEST(WindowBackend, OpensLetterboxesAndDrawsAFrame) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: run under xvfb-run -a";
-#if defined(__SANITIZE_ADDRESS__)
+#if ENGINE_ADDRESS_SANITIZER
     // SDL's video layer leaves allocations in libdbus and in the X and GL modules it
     // loads and unloads, which LeakSanitizer would blame on us. Address errors are still
     // caught here; the drawing code's leaks are checked by the offscreen tests.
@@ -91,7 +92,7 @@ TEST(WindowBackend, OpensLetterboxesAndDrawsAFrame) {
 
 TEST(WindowBackend, TakesAnIconFromAPictureAndShrugsOffABadOne) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: run under xvfb-run -a";
-#if defined(__SANITIZE_ADDRESS__)
+#if ENGINE_ADDRESS_SANITIZER
     __lsan::ScopedDisabler systemLibrariesLeak;  // as above
 #endif
     namespace fs = std::filesystem;

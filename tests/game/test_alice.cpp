@@ -6,6 +6,7 @@
 #include "GameSettings.h"
 #include "GameStatus.h"
 #include "NendModule.h"
+#include "StoreWatch.h"
 #include "SC_Alice.h"
 #include "SC_SelectManta.h"
 
@@ -412,6 +413,21 @@ TEST_F(AliceGame, ResultSavesOnlyABetterComboAndPaysTheCombo) {
         h_.step(60);
         EXPECT_EQ(count->getString(), "+000" + std::to_string(c.combo));  // single digits here
     }
+}
+
+TEST_F(AliceGame, TheRecordAndTheRewardReachTheFileTogether) {
+    gm_.saveAliceHiscore(5);
+    SC_Alice* alice = open();
+    ASSERT_NE(alice, nullptr);
+    game_test::StoreWatch watch({"aliceHiscore", "all_okiami"});
+    const std::string before = watch.now();
+    alice->setCombo(9);
+    alice->showResult();
+    const std::string after = watch.now();
+
+    EXPECT_EQ(after, "aliceHiscore=9 all_okiami=" + std::to_string(gm_.getAllOkiami()));
+    EXPECT_NE(after, before);
+    EXPECT_EQ(watch.partial(before, after), std::vector<std::string>{});
 }
 
 TEST_F(AliceGame, ShareSendsTheComboAndTheScreenshot) {

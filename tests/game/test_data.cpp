@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -114,7 +115,6 @@ TEST(DataFiles, UnreadableFilesAddNothingAndSayWhy) {
         {"no_such_file.json", "no_such_file.json"},
         {"empty.json", "empty.json: not read"},
         {"unparsable.json", "unparsable.json: not read"},
-        {"commented.json", "commented.json: not read"},
         {"root_array.json", "the root is not an object"},
         {"list_not_array.json", "no array"},
     };
@@ -157,6 +157,55 @@ TEST(DataFiles, ElementsWithMissingOrMistypedKeysAreSkippedWithFileAndIndex) {
     EXPECT_TRUE(h.logged("bad_mantas.json: mantaList[2] skipped: \"okiami\" is not an integer"));
     EXPECT_TRUE(h.logged("bad_mantas.json: mantaList[3] skipped: \"cure\" is missing"));
     h.step(1);
+}
+
+TEST(DataFiles, CommentsAreAllowedAsInLayouts) {
+    Harness h;
+    const engine::Vector<RefStory*> list =
+        GameManager::getInstance().loadOp(fixture("commented.json").c_str());
+    EXPECT_EQ(englishTexts(list), std::vector<std::string>{"one"});
+    EXPECT_FALSE(h.logged("not read"));
+    h.step(1);
+}
+
+// A 400 KB nest of arrays once overflowed the stack; a 5 MB file was read whole. Both
+// are refused with one line, and each list stays as a bad file leaves it.
+TEST(DataFiles, DeeplyNestedAndOverSizeFilesAreRefused) {
+    const std::string record = R"({"imgId": "", "bgm": "", "textJp": "", "textEg": "kept", )"
+                               R"("eventId": "", "time": 1})";
+    struct Case {
+        const char* file;
+        std::string content;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"deep.json",
+         "{\"narrationList\": [" + record + ", " + std::string(200000, '[') +
+             std::string(200000, ']') + "]}",
+         "deep.json: not read: nested deeper than 64 levels"},
+        {"huge.json",
+         "{\"narrationList\": [" + record + "], \"pad\": \"" + std::string(5 << 20, 'x') + "\"}",
+         "bytes, more than the 4194304 allowed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Harness h;
+        const std::string path = h.dataDir() + c.file;
+        std::ofstream(path, std::ios::binary) << c.content;
+        GameManager& manager = GameManager::getInstance();
+
+        EXPECT_TRUE(manager.loadOp(path.c_str()).empty());
+        manager.loadNarration(fixture("narration_a.json").c_str());
+        manager.loadNarration(path.c_str());
+        EXPECT_TRUE(manager.getNarrationList().empty());
+        manager.setMantaList({});
+        manager.loadManta(fixture("mantas.json").c_str());
+        manager.loadManta(path.c_str());
+        EXPECT_EQ(manager.getMantaList().size(), 2u);
+
+        EXPECT_TRUE(h.logged(c.logged)) << ::testing::PrintToString(h.logLines());
+        h.step(1);
+    }
 }
 
 // The shipped files must fit the schema: start-up reads them without skipping.

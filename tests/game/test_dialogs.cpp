@@ -3,6 +3,7 @@
 // point — and the game-font replacement of labels.
 #include "GameManager.h"
 #include "GameSettings.h"
+#include "LobiInterface.h"
 #include "SoundUtil.h"
 
 #include <engine/core/Director.h>
@@ -37,8 +38,17 @@ protected:
 
     void SetUp() override {
         engine::JavaBridge& bridge = engine::JavaBridge::getInstance();
-        bridge.registerStaticMethod(BELLORY_HOST_ACTIVITY_CLASS, kSignup,
-                                    "(Ljava/lang/String;II)V");
+        // A host that answers a sign-up as the desktop's does, through the game's native.
+        bridge.registerStaticMethod(
+            BELLORY_HOST_ACTIVITY_CLASS, kSignup, "(Ljava/lang/String;II)V",
+            [this](const std::vector<engine::JValue>&) {
+                if (hostAnswer_ != Answer::None) {
+                    engine::JavaBridge::getInstance().callNative(
+                        BELLORY_HOST_ACTIVITY_CLASS, LobiInterface::kSignupAnswerNative,
+                        hostAnswer_ == Answer::Accept ? engine::JNI_TRUE : engine::JNI_FALSE);
+                }
+                return engine::JValue{};
+            });
         bridge.registerStaticMethod(BELLORY_HOST_ACTIVITY_CLASS, "openBrowser",
                                     "(Ljava/lang/String;)V");
         engine::Scene* scene = engine::Scene::create();
@@ -65,6 +75,16 @@ protected:
         return dynamic_cast<T*>(h_.find(path));
     }
 
+    // Types name into the open entry and confirms it.
+    void enterName(const std::string& name) {
+        ASSERT_TRUE(h_.tap("tfCode"));
+        h_.typeText(name);
+        ASSERT_TRUE(h_.tap("btnOk"));
+        h_.step(1);
+    }
+
+    enum class Answer { Accept, Refuse, None };
+    Answer hostAnswer_ = Answer::Accept;
     Harness h_;
     engine::Layer* layer_ = nullptr;
     GameManager& manager_ = GameManager::getInstance();
@@ -225,12 +245,9 @@ TEST_F(Dialogs, EmptyNameShowsTheMessageAboveTheEntryWhichStaysOpen) {
     EXPECT_TRUE(callsTo(kSignup).empty());
 }
 
-TEST_F(Dialogs, AConfirmedNameIsSavedSubmittedAndUsedDirectlyAfterwards) {
+TEST_F(Dialogs, AConfirmedNameIsSavedOnceTheHostAcceptsItAndUsedDirectlyAfterwards) {
     manager_.showRanking(layer_, 0, 40);
-    ASSERT_TRUE(h_.tap("tfCode"));
-    h_.typeText("bear");
-    ASSERT_TRUE(h_.tap("btnOk"));
-    h_.step(1);
+    enterName("bear");
 
     EXPECT_EQ(count("LA_RankingDialog"), 0);
     EXPECT_EQ(count("LA_InfoDialog"), 0);
@@ -245,6 +262,41 @@ TEST_F(Dialogs, AConfirmedNameIsSavedSubmittedAndUsedDirectlyAfterwards) {
     calls = callsTo(kSignup);
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[1].args, (std::vector<std::string>{"bear", "7", "1"}));
+}
+
+TEST_F(Dialogs, ANameTheHostDoesNotAcceptIsNotKeptAndTheNextVisitAsksAgain) {
+    for (const Answer answer : {Answer::Refuse, Answer::None}) {
+        SCOPED_TRACE(answer == Answer::Refuse ? "refused" : "never answered");
+        hostAnswer_ = answer;
+        manager_.showRanking(layer_, 0, 40);
+        enterName("bear");
+        EXPECT_EQ(count("LA_RankingDialog"), 0) << "sent: the entry closes";
+        EXPECT_EQ(manager_.loadRankingName(), "");
+
+        manager_.showRanking(layer_, 0, 50);
+        EXPECT_EQ(count("LA_RankingDialog"), 1) << "nothing kept: the name is asked again";
+        ASSERT_TRUE(h_.tap("btnCancel"));
+        h_.step(1);
+    }
+    EXPECT_EQ(callsTo(kSignup).size(), 2u);
+    EXPECT_TRUE(h_.logged("the ranking refused the name"));
+}
+
+TEST_F(Dialogs, ASavedNameTheHostNowRefusesIsForgotten) {
+    // Kept by an earlier version, which saved a name before the board had seen it.
+    manager_.saveRankingName("bad\tname");
+    hostAnswer_ = Answer::Refuse;
+    manager_.showRanking(layer_, 0, 40);
+    EXPECT_EQ(count("LA_RankingDialog"), 0);
+    ASSERT_EQ(callsTo(kSignup).size(), 1u);
+    EXPECT_EQ(callsTo(kSignup)[0].args.at(0), "bad\tname");
+    EXPECT_EQ(manager_.loadRankingName(), "");
+
+    hostAnswer_ = Answer::Accept;
+    manager_.showRanking(layer_, 0, 40);
+    ASSERT_EQ(count("LA_RankingDialog"), 1) << "the next visit asks instead of resending";
+    enterName("kuma");
+    EXPECT_EQ(manager_.loadRankingName(), "kuma");
 }
 
 // ---- keys and fonts ---------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "SC_Max.h"
 #include "SC_SelectManta.h"
 #include "SnsInterface.h"
+#include "StoreWatch.h"
 
 #include <engine/core/Director.h>
 #include <engine/platform/Audio.h>
@@ -443,6 +444,22 @@ TEST_F(MaxFortune, PresentWithoutAFortunePaysNothingButStartsTheRest) {
     SC_Max* again = open();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(englishTexts(again->getStoryList()), englishTexts(gm_.loadOp("max_retry.json")));
+}
+
+TEST_F(MaxFortune, ThePresentAndMaxsRestReachTheFileTogether) {
+    gm_.addAllOkiami(500);
+    SC_Max* max = open();
+    ASSERT_NE(max, nullptr);
+    draws_ = {0};
+    max->createResult(12);  // the queen: 300 krill
+    game_test::StoreWatch watch({"all_okiami", "maxTime"});
+    const std::string before = watch.now();
+    runEvent(max, "presentOkiami");
+    const std::string after = watch.now();
+
+    EXPECT_EQ(after, "all_okiami=800 maxTime=" + std::to_string(gm_.loadMaxTime()));
+    EXPECT_NE(gm_.loadMaxTime(), 0);
+    EXPECT_EQ(watch.partial(before, after), std::vector<std::string>{});
 }
 
 TEST_F(MaxFortune, OpenCardBeforeADealIsRefused) {

@@ -12,6 +12,7 @@
 #include "SC_Result.h"
 #include "SC_Title.h"
 #include "SnsInterface.h"
+#include "StoreWatch.h"
 
 #include <engine/base/Random.h>
 #include <engine/core/Application.h>
@@ -147,6 +148,21 @@ TEST_F(ResultScreen, AVisitSavesTheHighScoreCountsThePlayAndFillsThePurse) {
     open(SC_Result::kGameClear, 30);
     EXPECT_EQ(manager_.loadPlayCnt(), 2) << "a clear counts as well";
     EXPECT_EQ(manager_.getAllOkiami(), purse + 150);
+}
+
+TEST_F(ResultScreen, TheHighScorePlayCountAndPurseReachTheFileTogether) {
+    clearHiscores();
+    setPlayCount(4);
+    const int purse = manager_.getAllOkiami();
+    game_test::StoreWatch watch({"manta_hiscore", "playCnt", "all_okiami"});
+    const std::string before = watch.now();
+    ASSERT_NE(open(SC_Result::kGameOver, 120), nullptr);
+    const std::string after = watch.now();
+
+    EXPECT_EQ(after, "manta_hiscore=120 playCnt=5 all_okiami=" + std::to_string(purse + 120));
+    EXPECT_GE(watch.writes(), 3u);
+    EXPECT_EQ(watch.partial(before, after), std::vector<std::string>{})
+        << "a crash at these moments keeps part of the visit (the krill lost)";
 }
 
 TEST_F(ResultScreen, EqualKrillIsNoRecordAndAPoorerRunNeverLowersTheMantasScore) {

@@ -9,6 +9,7 @@
 #include "LayerManager.h"
 #include "NendModule.h"
 #include "NendUtil.h"
+#include "StoreWatch.h"
 #include "SC_Dash.h"
 #include "SC_SelectManta.h"
 #include "SC_Story.h"
@@ -269,6 +270,20 @@ TEST_F(SelectManta, PriceEqualToThePurseUnlocksAndEmptiesIt) {
     EXPECT_TRUE(texturePath(itemChild<engine::Sprite>(red, "spImg")).ends_with("/mantared.png"));
     EXPECT_TRUE(itemChild(red, "lbHiscore")->isVisible());
     EXPECT_FALSE(itemChild(red, "lbOkiami")->isVisible());
+}
+
+TEST_F(SelectManta, TheKrillPaidAndTheUnlockReachTheFileTogether) {
+    gm_.addAllOkiami(450);
+    open();
+    tapItem("mantared");
+    game_test::StoreWatch watch({"all_okiami", "mantared_released"});
+    const std::string before = watch.now();
+    tapIn("LA_ConfirmDialog", "btnOk");
+    const std::string after = watch.now();
+
+    EXPECT_EQ(after, "all_okiami=150 mantared_released=1");
+    EXPECT_EQ(watch.partial(before, after), std::vector<std::string>{})
+        << "a crash at these moments takes the krill without the manta";
 }
 
 TEST_F(SelectManta, TooFewKrillSpendNothing) {

@@ -1,5 +1,6 @@
 #include <engine/action/Action.h>
 
+#include <engine/base/Sanitizer.h>
 #include <engine/scene/Node.h>
 
 #include <algorithm>
@@ -11,14 +12,11 @@ namespace engine {
 
 // ---- pooled storage --------------------------------------------------------------
 // Size classes of 16 bytes up to 256; larger actions use the heap. Under the
-// address sanitizer the pool is bypassed so use-after-free stays detectable.
+// address sanitizer (GCC's or clang's) the pool is bypassed so use-after-free
+// stays detectable.
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kUsePool = false;
-#else
-constexpr bool kUsePool = true;
-#endif
+constexpr bool kUsePool = !ENGINE_ADDRESS_SANITIZER;
 
 constexpr std::size_t kGranule = 16;
 constexpr std::size_t kClasses = 16;
@@ -35,6 +33,8 @@ std::array<FreeBlock*, kClasses>& freeLists() {
 std::size_t sizeClass(std::size_t size) { return (size + kGranule - 1) / kGranule - 1; }
 
 }  // namespace
+
+bool Action::usesPool() { return kUsePool; }
 
 void* Action::operator new(std::size_t size) {
     if (kUsePool && size <= kGranule * kClasses) {

@@ -1,6 +1,8 @@
 #include <engine/layout/LayoutLoader.h>
 
+#include <engine/base/Json.h>
 #include <engine/base/Log.h>
+#include <engine/base/Numeric.h>
 #include <engine/platform/FileUtils.h>
 #include <engine/scene/Label.h>
 #include <engine/scene/Sprite.h>
@@ -14,7 +16,6 @@
 #include <engine/ui/TextField.h>
 
 #include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
 
 #include <algorithm>
 #include <cmath>
@@ -171,7 +172,8 @@ std::optional<float> Builder::number(const Json& o, const char* key) {
         wrongType(key, "a number");
         return std::nullopt;
     }
-    return static_cast<float>(it->value.GetDouble());
+    // A double past the float range does not fit a float: held at its largest.
+    return clampToFloat(it->value.GetDouble());
 }
 
 std::optional<int> Builder::integer(const Json& o, const char* key) {
@@ -193,7 +195,7 @@ std::optional<Vec2> Builder::pair(const Json& o, const char* key) {
         wrongType(key, "an array of two numbers");
         return std::nullopt;
     }
-    return Vec2(static_cast<float>(v[0].GetDouble()), static_cast<float>(v[1].GetDouble()));
+    return Vec2(clampToFloat(v[0].GetDouble()), clampToFloat(v[1].GetDouble()));
 }
 
 std::optional<Color4B> Builder::colour(const Json& o, const char* key, bool alpha) {
@@ -579,27 +581,11 @@ Node* findBelow(Node* root, std::string_view name) {
     return nullptr;
 }
 
-}  // namespace
+// A node is two JSON levels (its object and its children array): room well past the
+// node cut, so a deep tree meets that cut (and keeps its top) before the parse refuses it.
+constexpr json::Limits kJsonLimits{FileUtils::kMaxDataFileBytes, 4u * kMaxDepth};
 
-Node* loadFromString(const std::string& json, const std::string& sourceName) {
-    rapidjson::Document doc;
-    // Iterative parsing: a hostile nesting depth cannot overflow the stack.
-    doc.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseCommentsFlag>(json.c_str(),
-                                                                              json.size());
-    if (doc.HasParseError()) {
-        const std::size_t offset = std::min(doc.GetErrorOffset(), json.size());
-        long line = 1;
-        std::size_t lineStart = 0;
-        for (std::size_t i = 0; i < offset; ++i) {
-            if (json[i] != '\n') continue;
-            ++line;
-            lineStart = i + 1;
-        }
-        log("layout %s: malformed JSON at line %ld, column %zu (byte %zu): %s; using an empty node",
-            sourceName.c_str(), line, offset - lineStart + 1, offset,
-            rapidjson::GetParseError_En(doc.GetParseError()));
-        return emptyNode();
-    }
+Node* buildFrom(const rapidjson::Document& doc, const std::string& sourceName) {
     if (!doc.IsObject()) {
         log("layout %s: the root must be a JSON object (a node); using an empty node",
             sourceName.c_str());
@@ -613,6 +599,15 @@ Node* loadFromString(const std::string& json, const std::string& sourceName) {
     return root ? root : emptyNode();
 }
 
+}  // namespace
+
+Node* loadFromString(const std::string& json, const std::string& sourceName) {
+    rapidjson::Document doc;
+    // A text that does not parse is logged by the reader: an empty node.
+    if (!engine::json::parse(json, doc, sourceName, kJsonLimits)) return emptyNode();
+    return buildFrom(doc, sourceName);
+}
+
 Node* load(const std::string& fileName) {
     FileUtils& files = FileUtils::getInstance();
     const std::string path = files.fullPathForFilename(fileName);
@@ -620,7 +615,9 @@ Node* load(const std::string& fileName) {
         log("layout %s: file not found in the search paths; using an empty node", fileName.c_str());
         return emptyNode();
     }
-    return loadFromString(files.getStringFromFile(path), fileName);
+    rapidjson::Document doc;
+    if (!json::readFile(fileName, doc, kJsonLimits)) return emptyNode();
+    return buildFrom(doc, fileName);
 }
 
 Node* findChild(Node* root, const std::string& namePath) {

@@ -6,12 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 namespace engine {
 
@@ -90,11 +90,18 @@ bool FileUtils::isFileExist(const std::string& name) const {
     return !path.empty() && isRegularFile(path);
 }
 
-bool FileUtils::readFile(const std::string& name, std::string& out) const {
+bool FileUtils::readFile(const std::string& name, std::string& out, std::size_t maxBytes) const {
     out.clear();
     const std::string path = fullPathForFilename(name);
     if (path.empty() || !isRegularFile(path)) {
         log("FileUtils: file not found: '%s'", name.c_str());
+        return false;
+    }
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (!ec && size > maxBytes) {
+        log("FileUtils: '%s' is %ju bytes, more than the %zu allowed; not read", path.c_str(), size,
+            maxBytes);
         return false;
     }
     std::ifstream in(path, std::ios::binary);
@@ -102,7 +109,22 @@ bool FileUtils::readFile(const std::string& name, std::string& out) const {
         log("FileUtils: cannot read '%s': %s", path.c_str(), std::strerror(errno));
         return false;
     }
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!ec) out.reserve(static_cast<std::size_t>(size));
+    // In blocks, and never more than maxBytes + 1: a file that grew after the size was
+    // looked at is still refused without reading it all.
+    char block[64 * 1024];
+    while (in) {
+        const std::size_t left = maxBytes - out.size();  // out never holds more than maxBytes here
+        const std::size_t want = left < sizeof block ? left + 1 : sizeof block;
+        in.read(block, static_cast<std::streamsize>(want));
+        out.append(block, static_cast<std::size_t>(in.gcount()));
+        if (out.size() > maxBytes) {
+            log("FileUtils: '%s' is more than the %zu bytes allowed; not read", path.c_str(),
+                maxBytes);
+            out.clear();
+            return false;
+        }
+    }
     if (in.bad()) {
         log("FileUtils: read error in '%s'", path.c_str());
         out.clear();
@@ -113,14 +135,18 @@ bool FileUtils::readFile(const std::string& name, std::string& out) const {
 
 std::string FileUtils::getStringFromFile(const std::string& name) const {
     std::string text;
-    readFile(name, text);
+    readFile(name, text, SIZE_MAX);
     return text;
 }
 
 std::vector<std::uint8_t> FileUtils::getDataFromFile(const std::string& name) const {
     std::string bytes;
-    if (!readFile(name, bytes)) return {};
+    if (!readFile(name, bytes, SIZE_MAX)) return {};
     return {bytes.begin(), bytes.end()};
+}
+
+bool FileUtils::readString(const std::string& name, std::string& out, std::size_t maxBytes) const {
+    return readFile(name, out, maxBytes);
 }
 
 // --- Writing ------------------------------------------------------------------------------

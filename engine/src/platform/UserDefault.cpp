@@ -38,21 +38,6 @@ bool exists(const std::string& path) {
     return fs::exists(fs::symlink_status(path, ec));
 }
 
-bool isCorruptCode(int rc) {
-    const int primary = rc & 0xff;
-    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
-}
-
-// SQLite's check reports are multi-line; a log line stays one line and short.
-std::string oneLine(std::string text) {
-    constexpr std::size_t kMaxChars = 160;
-    for (char& c : text) {
-        if (c == '\n') c = ' ';
-    }
-    if (text.size() > kMaxChars) text = text.substr(0, kMaxChars) + "...";
-    return text;
-}
-
 int clampToInt(double v) {
     if (std::isnan(v)) return 0;
     if (v >= static_cast<double>(std::numeric_limits<int>::max()))
@@ -68,50 +53,24 @@ int clampToInt(sqlite3_int64 v) {
     return static_cast<int>(v);
 }
 
-// Runs one statement and hands back the first column of its first row.
-int firstValue(sqlite3* db, const char* sql, std::string& result) {
-    sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
-    result.clear();
-    if (rc == SQLITE_OK) {
-        rc = sqlite3_step(stmt);
-        if (rc == SQLITE_ROW) {
-            const unsigned char* text = sqlite3_column_text(stmt, 0);
-            if (text) result = reinterpret_cast<const char*>(text);
-            rc = SQLITE_OK;
-        } else if (rc == SQLITE_DONE) {
-            rc = SQLITE_OK;
-        }
-    }
-    sqlite3_finalize(stmt);
-    return rc;
-}
-
 // True when db is intact and either empty (a new store) or exactly our schema.
 bool checkStore(sqlite3* db, std::string& why, bool& corrupt, bool& empty) {
-    std::string result;
-    int rc = firstValue(db, "PRAGMA quick_check", result);
-    if (rc == SQLITE_OK && result != "ok") {
-        why = "integrity check failed: " + oneLine(result);
-        corrupt = true;
-        return false;
-    }
+    if (!quickCheckDatabase(db, why, corrupt)) return false;
     std::vector<std::string> columns;
-    if (rc == SQLITE_OK) {
-        sqlite3_stmt* stmt = nullptr;
-        rc = sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info('settings') ORDER BY cid",
-                                -1, &stmt, nullptr);
-        while (rc == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
-            columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
-        }
-        sqlite3_finalize(stmt);
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(
+        db, "SELECT name FROM pragma_table_info('settings') ORDER BY cid", -1, &stmt, nullptr);
+    while (rc == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
+        columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
     }
+    sqlite3_finalize(stmt);
+    std::string result;
     if (rc == SQLITE_OK && columns.empty()) {
-        rc = firstValue(db, "SELECT count(*) FROM sqlite_schema", result);
+        rc = firstDatabaseValue(db, "SELECT count(*) FROM sqlite_schema", result);
     }
     if (rc != SQLITE_OK) {
         why = sqlite3_errmsg(db);
-        corrupt = isCorruptCode(rc);
+        corrupt = isCorruptDatabaseCode(rc);
         return false;
     }
     empty = columns.empty() && result == "0";
@@ -142,7 +101,14 @@ void UserDefault::destroyInstance() { instance_.reset(); }
 
 UserDefault::UserDefault(std::string filePath) : filePath_(std::move(filePath)) { open(); }
 
-UserDefault::~UserDefault() { closeDb(); }
+UserDefault::~UserDefault() {
+    if (txDepth_ > 0) {
+        log("UserDefault: settings store '%s' closed inside a transaction; its writes are "
+            "rolled back",
+            filePath_.c_str());
+    }
+    closeDb();
+}
 
 // --- Opening and recovery -----------------------------------------------------------------
 
@@ -189,7 +155,7 @@ bool UserDefault::tryOpen(const std::string& path, std::string& why, bool& corru
         const bool ok = rc == SQLITE_OK && checkStore(probe, why, corrupt, empty);
         if (rc != SQLITE_OK) {
             why = probe ? sqlite3_errmsg(probe) : sqlite3_errstr(rc);
-            corrupt = isCorruptCode(rc);
+            corrupt = isCorruptDatabaseCode(rc);
         }
         sqlite3_close_v2(probe);
         if (!ok) return false;
@@ -199,7 +165,7 @@ bool UserDefault::tryOpen(const std::string& path, std::string& why, bool& corru
                              nullptr);
     auto fail = [&](const std::string& reason, int code) {
         why = reason;
-        corrupt = isCorruptCode(code);
+        corrupt = isCorruptDatabaseCode(code);
         closeDb();
         return false;
     };
@@ -213,13 +179,13 @@ bool UserDefault::tryOpen(const std::string& path, std::string& why, bool& corru
         rc = sqlite3_exec(db_, kCreateSchema, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) return fail(sqlite3_errmsg(db_), rc);
     }
-    rc = firstValue(db_, "PRAGMA journal_mode=WAL", result);
+    rc = firstDatabaseValue(db_, "PRAGMA journal_mode=WAL", result);
     if (rc != SQLITE_OK) return fail(sqlite3_errmsg(db_), rc);
     if (!inMemory && result != "wal") {
         log("UserDefault: '%s' could not use WAL (journal mode is '%s'); writes stay durable",
             path.c_str(), result.c_str());
     }
-    rc = firstValue(db_, "PRAGMA synchronous=FULL", result);
+    rc = firstDatabaseValue(db_, "PRAGMA synchronous=FULL", result);
     if (rc != SQLITE_OK) return fail(sqlite3_errmsg(db_), rc);
 
     rc = sqlite3_prepare_v3(db_, "SELECT slot, value FROM settings WHERE key = ?1", -1,
@@ -385,16 +351,30 @@ std::vector<UserDefault::Entry> UserDefault::entries() {
 template <typename BindValue>
 void UserDefault::write(const std::string& key, Slot slot, BindValue bindValue) {
     if (!upsertStmt_) return;
-    // Outside the explicit transaction API on purpose: in autocommit mode this one
-    // statement is its own transaction, committed (and synced) before step returns.
+    if (txDepth_ > 0 && txDoomed_) {
+        log("UserDefault: '%s' not written: the transaction it belongs to has failed",
+            key.c_str());
+        return;
+    }
+    // Outside a transaction this one statement is its own, committed (and synced)
+    // before step returns; inside one it waits for the outermost commit.
     sqlite3_bind_text(upsertStmt_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int(upsertStmt_, 2, static_cast<int>(slot));
     bindValue(upsertStmt_);
     if (sqlite3_step(upsertStmt_) != SQLITE_DONE) {
         log("UserDefault: writing '%s' failed: %s", key.c_str(), sqlite3_errmsg(db_));
+        // SQLite may even have rolled the transaction back already, and the next write
+        // would then commit alone: nothing more goes in, the commit will roll back.
+        if (txDepth_ > 0) txDoomed_ = true;
+    } else if (txDepth_ > 0) {
+        ++txWrites_;
     }
     sqlite3_reset(upsertStmt_);
     sqlite3_clear_bindings(upsertStmt_);
+    if (writeObserver_) {
+        const auto observer = writeObserver_;  // it may replace itself
+        observer(key);
+    }
 }
 
 void UserDefault::setBoolForKey(const std::string& key, bool value) {
@@ -417,6 +397,98 @@ void UserDefault::setStringForKey(const std::string& key, const std::string& val
     write(key, Slot::Text, [&](sqlite3_stmt* s) {
         sqlite3_bind_text(s, 3, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
     });
+}
+
+// --- Transactions -------------------------------------------------------------------------
+
+bool UserDefault::execute(const char* sql, const char* what) {
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+    log("UserDefault: %s failed on '%s': %s", what, filePath_.c_str(), sqlite3_errmsg(db_));
+    return false;
+}
+
+namespace {
+
+std::string savepointName(int depth) { return "nested" + std::to_string(depth); }
+
+}  // namespace
+
+UserDefault::Transaction::Transaction(UserDefault& store) : store_(store) {
+    depth_ = ++store_.txDepth_;
+    open_ = true;
+    if (!store_.db_) {
+        store_.txDoomed_ = true;  // nothing can be kept; open() has said why
+        return;
+    }
+    if (depth_ == 1) {
+        store_.txWrites_ = 0;
+        // IMMEDIATE takes the write lock now (waiting out a second copy of the game),
+        // so a write later in the transaction cannot fail on a snapshot gone stale.
+        store_.txDoomed_ = !store_.execute("BEGIN IMMEDIATE", "starting a transaction");
+    } else if (!store_.txDoomed_) {
+        const std::string sql = "SAVEPOINT " + savepointName(depth_);
+        store_.txDoomed_ = !store_.execute(sql.c_str(), "starting a nested transaction");
+    }
+}
+
+UserDefault::Transaction::~Transaction() {
+    if (open_) rollBack();
+}
+
+bool UserDefault::Transaction::commit() {
+    if (!open_) return false;
+    UserDefault& s = store_;
+    if (depth_ != s.txDepth_) {
+        log("UserDefault: a transaction was committed while one nested in it was still open; "
+            "all of it will be rolled back");
+        s.txDoomed_ = true;
+        return false;
+    }
+    open_ = false;
+    --s.txDepth_;
+    if (!s.db_) return false;
+    if (depth_ > 1) {
+        if (s.txDoomed_) return false;  // the outermost rolls everything back
+        const std::string sql = "RELEASE " + savepointName(depth_);
+        if (s.execute(sql.c_str(), "ending a nested transaction")) return true;
+        s.txDoomed_ = true;
+        return false;
+    }
+
+    const bool doomed = s.txDoomed_;
+    s.txDoomed_ = false;
+    if (!doomed && s.execute("COMMIT", "committing a transaction")) return true;
+    // A failed COMMIT can leave the transaction open; SQLite may also have ended it
+    // itself after a failed write.
+    if (!sqlite3_get_autocommit(s.db_)) s.execute("ROLLBACK", "rolling a transaction back");
+    log("UserDefault: a transaction of %d write(s) on '%s' failed; none of it was kept",
+        s.txWrites_, s.filePath_.c_str());
+    return false;
+}
+
+void UserDefault::Transaction::rollBack() {
+    UserDefault& s = store_;
+    open_ = false;
+    if (depth_ != s.txDepth_) {
+        log("UserDefault: transactions ended out of order; all of them are rolled back");
+        s.txDoomed_ = true;
+    }
+    --s.txDepth_;
+    if (!s.db_) return;
+    if (depth_ > 1) {
+        if (s.txDoomed_) return;
+        const std::string name = savepointName(depth_);
+        const std::string sql = "ROLLBACK TO " + name + "; RELEASE " + name;
+        if (!s.execute(sql.c_str(), "rolling a nested transaction back")) s.txDoomed_ = true;
+        return;
+    }
+    if (s.txWrites_ > 0 && !s.txDoomed_) {
+        log("UserDefault: a transaction of %d write(s) on '%s' ended without a commit; "
+            "rolled back",
+            s.txWrites_, s.filePath_.c_str());
+    }
+    s.txDoomed_ = false;
+    if (!sqlite3_get_autocommit(s.db_)) s.execute("ROLLBACK", "rolling a transaction back");
 }
 
 }  // namespace engine

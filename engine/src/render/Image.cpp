@@ -1,11 +1,15 @@
 #include <engine/base/Log.h>
 #include <engine/platform/FileUtils.h>
 #include <engine/render/Image.h>
+#include <engine/render/ImageCheck.h>
 
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 namespace engine {
 
@@ -29,17 +33,69 @@ Color4B Image::pixel(int x, int y) const {
     return Color4B(p[0], p[1], p[2], p[3]);
 }
 
-Image Image::load(const std::string& fullPath) {
+// --- Loading ------------------------------------------------------------------------------
+
+namespace {
+
+// Reads a whole picture file, refusing one above kMaxImageFileBytes before reading any of
+// it. (FileUtils reads files of any size; pictures get this bounded read of their own.)
+bool readPictureFile(const std::string& fullPath, std::vector<std::uint8_t>& bytes,
+                     std::string& why) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(fullPath, error)) {
+        why = "no such file";
+        return false;
+    }
+    const std::uintmax_t size = std::filesystem::file_size(fullPath, error);
+    if (error) {
+        why = error.message();
+        return false;
+    }
+    if (size > kMaxImageFileBytes) {
+        why = "file of " + std::to_string(size) + " bytes is above the " +
+              std::to_string(kMaxImageFileBytes / (1024 * 1024)) + " MiB limit";
+        return false;
+    }
+    std::ifstream in(fullPath, std::ios::binary);
+    if (!in) {
+        why = std::strerror(errno);
+        return false;
+    }
+    // Only the size seen above is read, even if the file grows meanwhile.
+    bytes.resize(static_cast<std::size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return true;
+}
+
+// The one way a picture file is decoded: checked first, then handed to the decoder of
+// its own format. IMG_LoadTyped_RW would still pick the decoder by sniffing the bytes,
+// so the format's own loader is called instead.
+Image decodeChecked(const std::uint8_t* data, std::size_t size, std::string& why) {
     Image image;
-    SDL_Surface* loaded = IMG_Load(fullPath.c_str());
+    const std::optional<ImageHeader> header = checkImage(data, size, why);
+    if (!header) return image;
+    // size <= kMaxImageFileBytes, so it fits SDL's int.
+    SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
+    SDL_Surface* loaded = nullptr;
+    if (rw) {
+        loaded =
+            header->format == ImageHeader::Format::PNG ? IMG_LoadPNG_RW(rw) : IMG_LoadJPG_RW(rw);
+        SDL_RWclose(rw);
+    }
     if (!loaded) {
-        log("Image: cannot decode \"%s\": %s", fullPath.c_str(), IMG_GetError());
+        why = std::string("decoder: ") + IMG_GetError();
+        return image;
+    }
+    if (loaded->w != header->width || loaded->h != header->height) {
+        why = "decoded size differs from the header";
+        SDL_FreeSurface(loaded);
         return image;
     }
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(loaded);
     if (!rgba) {
-        log("Image: cannot convert \"%s\": %s", fullPath.c_str(), SDL_GetError());
+        why = std::string("conversion: ") + SDL_GetError();
         return image;
     }
     image.width = rgba->w;
@@ -52,6 +108,30 @@ Image Image::load(const std::string& fullPath) {
     SDL_FreeSurface(rgba);
     return image;
 }
+
+}  // namespace
+
+Image Image::tryLoad(const std::string& fullPath, std::string& why) {
+    std::vector<std::uint8_t> bytes;
+    if (!readPictureFile(fullPath, bytes, why)) return Image();
+    return decodeChecked(bytes.data(), bytes.size(), why);
+}
+
+Image Image::load(const std::string& fullPath) {
+    std::string why;
+    Image image = tryLoad(fullPath, why);
+    if (image.empty()) log("Image: cannot load \"%s\": %s", fullPath.c_str(), why.c_str());
+    return image;
+}
+
+Image Image::loadFromMemory(const std::uint8_t* data, std::size_t size, const std::string& name) {
+    std::string why;
+    Image image = decodeChecked(data, size, why);
+    if (image.empty()) log("Image: cannot load \"%s\": %s", name.c_str(), why.c_str());
+    return image;
+}
+
+// --- Writing ------------------------------------------------------------------------------
 
 namespace {
 

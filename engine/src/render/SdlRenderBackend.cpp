@@ -1,4 +1,5 @@
 #include <engine/base/Log.h>
+#include <engine/base/Numeric.h>
 #include <engine/render/DrawList.h>
 #include <engine/render/SdlRenderBackend.h>
 #include <engine/render/Texture2D.h>
@@ -160,12 +161,13 @@ void SdlRenderBackend::drawList(const DrawList& list) {
         SDL_Rect clip = design;
         if (command.clipped) {
             const Rect& c = command.clip;
-            const int x0 = static_cast<int>(std::lround(originX + c.getMinX() * scaleX));
-            const int x1 = static_cast<int>(std::lround(originX + c.getMaxX() * scaleX));
-            const int y0 =
-                static_cast<int>(std::lround(originY + (designHeight - c.getMaxY()) * scaleY));
-            const int y1 =
-                static_cast<int>(std::lround(originY + (designHeight - c.getMinY()) * scaleY));
+            // A clipping panel's size comes from a layout: held far outside any output
+            // so the widths below cannot overflow.
+            constexpr int kFar = 1 << 24;
+            const int x0 = roundToInt(originX + c.getMinX() * scaleX, -kFar, kFar);
+            const int x1 = roundToInt(originX + c.getMaxX() * scaleX, -kFar, kFar);
+            const int y0 = roundToInt(originY + (designHeight - c.getMaxY()) * scaleY, -kFar, kFar);
+            const int y1 = roundToInt(originY + (designHeight - c.getMinY()) * scaleY, -kFar, kFar);
             const SDL_Rect wanted{x0, y0, x1 - x0, y1 - y0};
             if (!SDL_IntersectRect(&design, &wanted, &clip)) continue;  // clipped away
         }

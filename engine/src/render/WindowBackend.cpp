@@ -1,8 +1,8 @@
 #include <engine/base/Log.h>
+#include <engine/render/Image.h>
 #include <engine/render/WindowBackend.h>
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 namespace engine {
 
@@ -140,9 +140,15 @@ Vec2 WindowBackend::windowToDesign(const Vec2& windowPoint) const {
 }
 
 bool WindowBackend::setIcon(const std::string& imagePath) {
-    SDL_Surface* icon = IMG_Load(imagePath.c_str());
+    std::string why;
+    Image image = Image::tryLoad(imagePath, why);
+    SDL_Surface* icon = image.empty() ? nullptr
+                                      : SDL_CreateRGBSurfaceWithFormatFrom(
+                                            image.rgba.data(), image.width, image.height, 32,
+                                            image.width * 4, SDL_PIXELFORMAT_RGBA32);
     if (!icon) {
-        log("Render: no window icon from \"%s\": %s", imagePath.c_str(), IMG_GetError());
+        log("Render: no window icon from \"%s\": %s", imagePath.c_str(),
+            image.empty() ? why.c_str() : SDL_GetError());
         return false;
     }
     // SDL copies the pixels for the window system; the surface is ours to free.

@@ -2,6 +2,7 @@
 #include "LabelUtf8.h"
 
 #include <engine/base/Log.h>
+#include <engine/base/Numeric.h>
 #include <engine/platform/FileUtils.h>
 #include <engine/render/DrawList.h>
 #include <engine/render/Texture2D.h>
@@ -11,6 +12,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace engine {
@@ -18,6 +20,16 @@ namespace engine {
 namespace {
 
 TTF_Font* asFont(void* font) { return static_cast<TTF_Font*>(font); }
+
+// Sizes come from layout files, so each has a ceiling. Past these no text of the game
+// goes: a font of 1024 px is a screen high, and a texture side of 4096 is six
+// design screens across (a label bigger than that shows its top left part).
+constexpr int kMaxFontPx = 1024;
+constexpr int kMaxOutlinePx = 64;
+constexpr int kMaxTextureSide = 4096;
+// A line placed further out than this misses any texture; it also keeps the pixel
+// sums below the int range.
+constexpr int kFarPx = 1 << 20;
 
 int measureWidth(TTF_Font* font, const std::string& text, int* height = nullptr) {
     if (text.empty()) return 0;
@@ -220,8 +232,11 @@ void Label::setFontSize(float fontSize) {
 }
 
 void Label::reopenFonts() {
-    config_.outlineSize = std::max(0, config_.outlineSize);
-    const int sizePx = std::max(1, static_cast<int>(std::lround(config_.fontSize)));
+    config_.outlineSize = std::clamp(config_.outlineSize, 0, kMaxOutlinePx);
+    if (config_.fontSize > static_cast<float>(kMaxFontPx))
+        log("Label: font size %g is over %d px; drawn at %d", config_.fontSize, kMaxFontPx,
+            kMaxFontPx);
+    const int sizePx = roundToInt(config_.fontSize, 1, kMaxFontPx);
     LabelFontCache& cache = LabelFontCache::instance();
     const LabelFontCache::Result fill = cache.open(config_.fontFilePath, sizePx, 0);
     fillFont_ = fill.font;
@@ -322,9 +337,10 @@ void Label::updateLayout() {
     if (fillFont_ && !text_.empty()) {
         TTF_Font* font = asFont(fillFont_);
         const int outline = config_.outlineSize;
-        const int wrapPx = dimensions_.width > 0.0f
-                               ? std::max(1, static_cast<int>(dimensions_.width) - 2 * outline)
-                               : 0;
+        const int wrapPx =
+            dimensions_.width > 0.0f
+                ? std::max(1, clampToInt(dimensions_.width, 0, INT_MAX / 2) - 2 * outline)
+                : 0;
         std::size_t from = 0;
         while (from <= text_.size()) {
             std::size_t to = text_.find('\n', from);
@@ -364,8 +380,8 @@ Texture2D* Label::getTexture() {
 void Label::renderTexture() {
     textureDirty_ = false;
     const Size& size = layoutSize_;
-    const int texW = static_cast<int>(std::ceil(size.width));
-    const int texH = static_cast<int>(std::ceil(size.height));
+    const int texW = clampToInt(std::ceil(size.width), 0, kMaxTextureSide);
+    const int texH = clampToInt(std::ceil(size.height), 0, kMaxTextureSide);
     const bool anyText =
         std::any_of(lines_.begin(), lines_.end(), [](const Line& l) { return !l.text.empty(); });
     if (!fillFont_ || !anyText || texW <= 0 || texH <= 0) {
@@ -405,8 +421,8 @@ void Label::renderTexture() {
                 left = size.width - line.width;
                 break;
         }
-        const int x = static_cast<int>(std::lround(left));
-        const int y = static_cast<int>(std::lround(top + static_cast<float>(i) * lineStep));
+        const int x = roundToInt(left, -kFarPx, kFarPx);
+        const int y = roundToInt(top + static_cast<float>(i) * lineStep, -kFarPx, kFarPx);
         if (outlineFont_) {
             const SDL_Color c{outlineColor_.r, outlineColor_.g, outlineColor_.b, 255};
             if (SDL_Surface* s =
@@ -434,10 +450,14 @@ void Label::draw(DrawList& list, const AffineTransform& worldTransform) {
     Texture2D* texture = getTexture();
     if (!texture) return;
     const Size& size = layoutSize_;
-    // The texture is the content size rounded up: show exactly one texel per unit.
-    const Rect uv(0.0f, 0.0f, size.width / static_cast<float>(texture->getPixelsWide()),
-                  size.height / static_cast<float>(texture->getPixelsHigh()));
-    list.addRect(texture, worldTransform, Rect(0.0f, 0.0f, size.width, size.height), uv,
+    // The texture is the content size rounded up: show exactly one texel per unit. A
+    // label past the texture's largest side shows the part the texture holds, its top left.
+    const float texW = static_cast<float>(texture->getPixelsWide());
+    const float texH = static_cast<float>(texture->getPixelsHigh());
+    const float shownW = std::min(size.width, texW);
+    const float shownH = std::min(size.height, texH);
+    const Rect uv(0.0f, 0.0f, shownW / texW, shownH / texH);
+    list.addRect(texture, worldTransform, Rect(0.0f, size.height - shownH, shownW, shownH), uv,
                  Color4B(getDisplayedColor(), getDisplayedOpacity()));
 }
 

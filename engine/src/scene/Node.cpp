@@ -2,6 +2,7 @@
 
 #include <engine/action/Action.h>
 #include <engine/action/ActionManager.h>
+#include <engine/base/Log.h>
 #include <engine/core/Director.h>
 #include <engine/core/Scheduler.h>
 #include <engine/event/EventDispatcher.h>
@@ -15,8 +16,22 @@
 namespace engine {
 
 namespace {
+
 std::uint64_t gNextArrival = 1;
+
+// Calls fn for each child the parent has now, each held for the walk: fn may
+// remove, move or add children. One that is no longer the parent's when its turn
+// comes is skipped (its removal did what the walk would have done); one added
+// meanwhile is not visited (addChild entered it if the parent runs).
+template <typename Fn>
+void forEachChildHeld(Node* parent, Fn&& fn) {
+    if (parent->getChildren().empty()) return;
+    const Vector<Node*> held = parent->getChildren();
+    for (Node* child : held)
+        if (child->getParent() == parent) fn(child);
 }
+
+}  // namespace
 
 Node::Node() = default;
 
@@ -123,7 +138,13 @@ void Node::addChild(Node* child, int localZOrder, const std::string& name) {
 }
 
 void Node::insertChild(Node* child, int z) {
-    if (child->parent_ || child == this) return;  // a node has one parent
+    if (child->parent_) return;  // a node has one parent
+    for (const Node* p = this; p; p = p->parent_) {
+        if (p == child) {
+            log("Node: \"%s\" cannot be added below itself; ignored", child->name_.c_str());
+            return;
+        }
+    }
     children_.pushBack(child);
     child->localZOrder_ = z;
     child->orderOfArrival_ = gNextArrival++;
@@ -142,9 +163,11 @@ void Node::reorderChild(Node* child, int localZOrder) {
 }
 
 void Node::detachChild(Node* child, std::size_t index, bool cleanup) {
-    // Keep the child alive through its exit and clean-up.
+    // Keep the child alive through its exit and clean-up. Its own state decides the
+    // exit: a parent that is itself exiting no longer runs, and a child not yet
+    // entered (removed by a sibling's onEnter) has nothing to leave.
     child->retain();
-    if (running_) {
+    if (child->running_) {
         child->onExitTransitionDidStart();
         child->onExit();
     }
@@ -176,6 +199,8 @@ void Node::removeChildByName(const std::string& name, bool cleanup) {
 }
 
 void Node::removeAllChildrenWithCleanup(bool cleanup) {
+    // Reads the list afresh each time: an exit may remove a sibling or add one, and
+    // what is added meanwhile goes too.
     while (!children_.empty()) detachChild(children_.back(), children_.size() - 1, cleanup);
 }
 
@@ -212,36 +237,37 @@ void Node::sortAllChildren() {
 
 // ---- lifecycle -------------------------------------------------------------------
 
+// The walks below may see the tree change under them (a child removing itself or
+// a sibling, adding one); see forEachChildHeld.
+
 void Node::onEnter() {
     running_ = true;
-    // Index loop: a child's onEnter may add or remove siblings.
-    for (std::size_t i = 0; i < children_.size(); ++i) {
-        Node* child = children_[i];
+    forEachChildHeld(this, [](Node* child) {
         if (!child->running_) child->onEnter();
-    }
+    });
 }
 
 void Node::onEnterTransitionDidFinish() {
-    for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->onEnterTransitionDidFinish();
+    forEachChildHeld(this, [](Node* child) { child->onEnterTransitionDidFinish(); });
 }
 
 void Node::onExitTransitionDidStart() {
-    for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->onExitTransitionDidStart();
+    forEachChildHeld(this, [](Node* child) { child->onExitTransitionDidStart(); });
 }
 
 void Node::onExit() {
-    for (std::size_t i = 0; i < children_.size(); ++i) {
-        Node* child = children_[i];
-        if (child->running_) child->onExit();
-    }
+    // Not running from here on: a child added while the children exit does not enter.
     running_ = false;
+    forEachChildHeld(this, [](Node* child) {
+        if (child->running_) child->onExit();
+    });
 }
 
 void Node::cleanup() {
     stopAllActions();
     unscheduleAllCallbacks();
     getEventDispatcher()->removeEventListenersForTarget(this);
-    for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->cleanup();
+    forEachChildHeld(this, [](Node* child) { child->cleanup(); });
 }
 
 void Node::pause() { paused_ = true; }

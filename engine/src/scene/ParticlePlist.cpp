@@ -1,5 +1,7 @@
 #include "ParticlePlist.h"
 
+#include <engine/base/Numeric.h>
+
 #include <pugixml.hpp>
 
 #include <cctype>
@@ -44,7 +46,8 @@ public:
     void integer(const char* key, int& out) {
         float v = static_cast<float>(out);
         number(key, v);
-        out = static_cast<int>(v);
+        // Any finite float may be written here (maxParticles 1e30); the users clamp further.
+        out = clampToInt(v);
     }
     void string(const char* key, std::string& out) {
         if (auto it = values_.find(key); it != values_.end()) out = it->second.text;

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
+#include <unordered_map>
 
 namespace engine {
 
@@ -73,6 +75,34 @@ std::uint32_t nextDefaultSeed() {
     return 0x9E3779B9u * ++seedCounter() + 12345u;
 }
 
+// A particle file as read once: a stage starts dozens of emitters of the same few files.
+struct ParsedParticleFile {
+    bool readable = false;  // false: missing by now, unreadable or over the size cap
+    ParticlePlistResult read;
+    ParticleConfig config;
+};
+
+// By resolved path, for the life of the process; a reset forgets them (a test may
+// write another file under the same name).
+std::unordered_map<std::string, ParsedParticleFile>& parsedParticleFiles() {
+    static std::unordered_map<std::string, ParsedParticleFile> files;
+    static const bool hooked = (addResetHook("ParticleSystem files", [] { files.clear(); }), true);
+    (void)hooked;
+    return files;
+}
+
+const ParsedParticleFile& parsedParticleFile(const std::string& path) {
+    auto& files = parsedParticleFiles();
+    if (auto it = files.find(path); it != files.end()) return it->second;
+    ParsedParticleFile file;
+    std::string xml;
+    // Over the cap or unreadable: FileUtils logs which, and this is remembered too, so
+    // a broken file costs one read however many emitters ask for it.
+    file.readable = FileUtils::getInstance().readString(path, xml, FileUtils::kMaxDataFileBytes);
+    if (file.readable) file.read = readParticlePlist(xml, file.config);
+    return files.emplace(path, std::move(file)).first->second;
+}
+
 }  // namespace
 
 // ---- creation ------------------------------------------------------------------------
@@ -86,25 +116,26 @@ ParticleSystem* ParticleSystem::create(const std::string& plistFile) {
     bool loaded = false;
     if (path.empty()) {
         log("ParticleSystem: particle file '%s' not found; the system is empty", plistFile.c_str());
+    } else if (const ParsedParticleFile& file = parsedParticleFile(path); !file.readable) {
+        log("ParticleSystem: particle file '%s' could not be read; the system is empty",
+            plistFile.c_str());
+    } else if (!file.read.ok) {
+        log("ParticleSystem: particle file '%s' is malformed (%s); the system is empty",
+            plistFile.c_str(), file.read.error.c_str());
     } else {
-        const ParticlePlistResult read = readParticlePlist(files.getStringFromFile(path), config);
-        if (!read.ok) {
-            log("ParticleSystem: particle file '%s' is malformed (%s); the system is empty",
-                plistFile.c_str(), read.error.c_str());
-        } else {
-            loaded = true;
-            system->filePath_ = path;
-            if (!config.textureFileName.empty()) {
-                // Relative to the particle file's folder first, then the search paths.
-                std::string picture = folderOf(path) + config.textureFileName;
-                if (!files.isFileExist(picture) && files.isFileExist(config.textureFileName))
-                    picture = files.fullPathForFilename(config.textureFileName);
-                texture = TextureCache::getInstance().addImage(picture);
-            } else if (read.hasEmbeddedImage) {
-                log("ParticleSystem: '%s' embeds its picture (textureImageData), which is not "
-                    "read; drawing round dots",
-                    plistFile.c_str());
-            }
+        loaded = true;
+        config = file.config;
+        system->filePath_ = path;
+        if (!config.textureFileName.empty()) {
+            // Relative to the particle file's folder first, then the search paths.
+            std::string picture = folderOf(path) + config.textureFileName;
+            if (!files.isFileExist(picture) && files.isFileExist(config.textureFileName))
+                picture = files.fullPathForFilename(config.textureFileName);
+            texture = TextureCache::getInstance().addImage(picture);
+        } else if (file.read.hasEmbeddedImage) {
+            log("ParticleSystem: '%s' embeds its picture (textureImageData), which is not "
+                "read; drawing round dots",
+                plistFile.c_str());
         }
     }
     if (!loaded) {

@@ -5,6 +5,7 @@
 
 #include <pugixml.hpp>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -31,7 +32,7 @@ pugi::xml_node dictValue(pugi::xml_node dict, const char* name) {
     return {};
 }
 
-// Every number in text such as "{{12,3},{40,20}}", in order.
+// Every number in text such as "{{12,3},{40,20}}", in order; none when one is not finite.
 std::vector<float> numbersIn(const char* text) {
     std::vector<float> out;
     const char* p = text;
@@ -43,6 +44,8 @@ std::vector<float> numbersIn(const char* text) {
                 ++p;
                 continue;
             }
+            // Past the float range (strtof gives infinity): no frame can be that big.
+            if (!std::isfinite(value)) return {};
             out.push_back(value);
             p = end;
         } else {
@@ -146,7 +149,12 @@ bool SpriteFrameCache::loadSheet(const std::string& plistFile, Texture2D* textur
         log("SpriteFrameCache: sheet not found: \"%s\"", plistFile.c_str());
         return false;
     }
-    const std::string text = files.getStringFromFile(fullPath);
+    // Over the size cap or unreadable: FileUtils says which.
+    std::string text;
+    if (!files.readString(fullPath, text, FileUtils::kMaxDataFileBytes)) {
+        log("SpriteFrameCache: sheet \"%s\" could not be read; nothing added", plistFile.c_str());
+        return false;
+    }
     pugi::xml_document doc;
     const pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size());
     if (!parsed) {

@@ -1,9 +1,7 @@
 #include <engine/base/Log.h>
 #include <engine/platform/FileUtils.h>
+#include <engine/render/Image.h>
 #include <engine/scene/TextureCache.h>
-
-#include <SDL.h>
-#include <SDL_image.h>
 
 namespace engine {
 
@@ -37,14 +35,16 @@ Texture2D* TextureCache::addImage(const std::string& fileName) {
         if (reportedMissing_.insert(key).second)
             log("TextureCache: picture not found: \"%s\"; showing a placeholder", fileName.c_str());
     } else {
-        const std::vector<std::uint8_t> data = files.getDataFromFile(key);
-        SDL_RWops* rw =
-            data.empty() ? nullptr : SDL_RWFromConstMem(data.data(), static_cast<int>(data.size()));
-        SDL_Surface* surface = rw ? IMG_Load_RW(rw, 1) : nullptr;
-        texture = surface ? Texture2D::createWithSurface(surface) : nullptr;
+        // Image reads and checks the file before any decoder sees it (ImageCheck.h).
+        std::string why;
+        const Image image = Image::tryLoad(key, why);
+        if (!image.empty()) {
+            texture = Texture2D::createWithRGBA(image.width, image.height, image.rgba.data());
+            if (!texture) why = "no memory for the texture";
+        }
         if (!texture && reportedMissing_.insert(key).second)
-            log("TextureCache: cannot decode \"%s\": %s; showing a placeholder", fileName.c_str(),
-                data.empty() ? "empty file" : IMG_GetError());
+            log("TextureCache: cannot load \"%s\": %s; showing a placeholder", fileName.c_str(),
+                why.c_str());
     }
     // The placeholder is cached too, so asking again neither retries nor logs.
     if (!texture) texture = Texture2D::createPlaceholder();

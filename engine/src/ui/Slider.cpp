@@ -1,5 +1,6 @@
 #include <engine/ui/Slider.h>
 
+#include <engine/base/Numeric.h>
 #include <engine/base/RefPtr.h>
 #include <engine/event/Touch.h>
 #include <engine/scene/Sprite.h>
@@ -113,7 +114,8 @@ int Slider::percentAt(const Vec2& worldPoint) const {
     const float width = getContentSize().width;
     if (width <= 0) return 0;
     const float x = convertToNodeSpace(worldPoint).x;
-    return std::clamp(static_cast<int>(std::lround(x / width * 100.0f)), 0, 100);
+    // A layout may make the bar tiny or huge: the quotient can be anything, even past int.
+    return roundToInt(x / width * 100.0f, 0, 100);
 }
 
 bool Slider::hitTest(const Vec2& worldPoint) const {

@@ -1,5 +1,6 @@
 #include <engine/ui/TextField.h>
 
+#include <engine/base/Log.h>
 #include <engine/event/EventDispatcher.h>
 #include <engine/event/EventListener.h>
 #include <engine/event/Touch.h>
@@ -149,6 +150,13 @@ void TextField::insertText(const std::string& utf8) {
     // A line break is the commit key of a one-line field.
     const std::size_t lineBreak = utf8.find_first_of("\r\n");
     std::string_view typed(utf8.data(), lineBreak == std::string::npos ? utf8.size() : lineBreak);
+    std::size_t at = 0;
+    if (const char* problem = utf8::typedTextProblem(typed, at)) {
+        // Whatever the text goes on to (a name on the ranking, a file), it must be text.
+        log("TextField '%s': refused %zu typed byte(s): %s at byte %zu", getName().c_str(),
+            typed.size(), problem, at);
+        typed = {};
+    }
     if (maxLengthEnabled_) {
         const std::size_t have = utf8::length(text_);
         typed = utf8::prefix(typed, have >= maxLength_ ? 0 : maxLength_ - have);

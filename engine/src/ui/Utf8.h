@@ -1,6 +1,6 @@
 // UTF-8 helpers for the text widgets: counting characters, cutting by
-// characters and dropping the last one. Malformed bytes count as one character
-// each, so no input can make the helpers read past the end.
+// characters, dropping the last one, and checking typed text. Malformed bytes
+// count as one character each, so no input can make the helpers read past the end.
 #pragma once
 
 #include <cstddef>
@@ -45,6 +45,45 @@ inline bool popBack(std::string& s) {
     for (std::size_t i = 0; i < s.size(); i += sequenceLength(s, i)) last = i;
     s.erase(last);
     return true;
+}
+
+// Why s cannot be typed into a field, or nullptr when it can: typed text is valid
+// UTF-8 (shortest forms, no surrogates, nothing past U+10FFFF) without control
+// characters (C0, DEL, C1). at gets the byte offset of the first problem.
+inline const char* typedTextProblem(std::string_view s, std::size_t& at) {
+    for (std::size_t i = 0; i < s.size();) {
+        at = i;
+        const auto lead = static_cast<unsigned char>(s[i]);
+        std::size_t n = 0;
+        char32_t cp = 0;
+        if (lead < 0x80) {
+            n = 1;
+            cp = lead;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            n = 2;
+            cp = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            n = 3;
+            cp = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            n = 4;
+            cp = lead & 0x07;
+        } else {
+            return "not valid UTF-8";
+        }
+        if (i + n > s.size()) return "not valid UTF-8";
+        for (std::size_t k = 1; k < n; ++k) {
+            const auto next = static_cast<unsigned char>(s[i + k]);
+            if ((next & 0xC0) != 0x80) return "not valid UTF-8";
+            cp = (cp << 6) | (next & 0x3F);
+        }
+        static constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < kShortest[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return "not valid UTF-8";
+        if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return "a control character";
+        i += n;
+    }
+    return nullptr;
 }
 
 }  // namespace engine::ui::utf8

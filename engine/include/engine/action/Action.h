@@ -23,6 +23,9 @@ public:
     // free-list pool so a steady frame does not touch the heap.
     static void* operator new(std::size_t size);
     static void operator delete(void* p, std::size_t size);
+    // False in a build under AddressSanitizer: actions then come from the heap, so
+    // a use after free is reported instead of landing in a reused block.
+    static bool usesPool();
 
     // Called once when the action is started on target; the action manager calls
     // it on the action's first step, when the target is running.

@@ -2,7 +2,7 @@
 // format, docs/layout-format.md). Files are found through FileUtils, so the
 // game adds its layout folder to the search paths and loads "SC_Main.csb".
 //
-// Bad input never crashes: a missing or malformed file gives an empty Node and
+// Bad input never crashes: a missing, over-size or malformed file gives an empty Node and
 // one log line naming the file (for malformed JSON, where parsing stopped); an
 // unknown node type becomes a plain Node, and a field of the wrong type is
 // skipped, each with a log line.

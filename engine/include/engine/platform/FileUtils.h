@@ -3,6 +3,7 @@
 // the writable path. Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -41,6 +42,14 @@ public:
     std::string getStringFromFile(const std::string& name) const;
     std::vector<std::uint8_t> getDataFromFile(const std::string& name) const;
 
+    // The size cap of every data file the game parses: JSON data, layouts, sprite-sheet
+    // and particle property lists. The shipped ones are below 20 KB.
+    static constexpr std::size_t kMaxDataFileBytes = 4u * 1024u * 1024u;
+    // The checked read for files the game parses. The size is looked at before anything
+    // is read: a file over maxBytes is not read at all. Missing, unreadable or over-size:
+    // false, out empty and one log line naming the file (and its size).
+    bool readString(const std::string& name, std::string& out, std::size_t maxBytes) const;
+
     // --- Writing ------------------------------------------------------------------------
 
     // Where saved data lives; always ends with '/', created on first use. Defaults to
@@ -60,7 +69,7 @@ private:
     FileUtils() = default;
 
     std::string resolveSearchPath(const std::string& searchPath) const;
-    bool readFile(const std::string& name, std::string& out) const;
+    bool readFile(const std::string& name, std::string& out, std::size_t maxBytes) const;
     bool writeBytes(const char* data, std::size_t size, const std::string& fullPath) const;
 
     static std::unique_ptr<FileUtils> instance_;

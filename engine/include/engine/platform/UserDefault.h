@@ -1,6 +1,7 @@
 // UserDefault: the persistent key-value settings store (bool, int, float,
 // double and text slots) in SQLite. Every write is committed before it returns,
-// so a crash loses nothing that was written. Main thread only.
+// so a crash loses nothing that was written; writes that belong together go in
+// one Transaction, so a crash keeps all of them or none. Main thread only.
 //
 // Reading a key under another type than it was written with: the numeric slots
 // (bool, int, float, double) convert into each other the way C++ does (non-zero
@@ -9,6 +10,7 @@
 // the default and a log line.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +52,52 @@ public:
     // Nothing to do: every write is already committed. Kept for callers that ask.
     void flush() {}
 
+    // Saves that belong together (a score, the count of plays and the coins won). Every
+    // write made on the store while one is open is kept when the outermost commits,
+    // or not at all: a crash, a failed write or a Transaction left without commit()
+    // undoes them all. Reads on this store see the pending writes; other connections
+    // (a second copy of the game, the next launch after a crash) see none of them
+    // before the commit.
+    //
+    //     UserDefault::Transaction together(store);
+    //     store.setIntegerForKey("plays", store.getIntegerForKey("plays") + 1);
+    //     store.setIntegerForKey("coins", coins + won);
+    //     together.commit();   // false, with a log line, when nothing was kept
+    //
+    // Nested ones are savepoints: an inner commit() hands its writes to the outer
+    // one, an inner one left uncommitted undoes only its own writes. A write that
+    // fails dooms the whole outermost transaction: later writes in it are skipped
+    // and its commit() rolls everything back. Scoped, on the main thread; the store
+    // must outlive it.
+    class Transaction {
+    public:
+        explicit Transaction(UserDefault& store = UserDefault::getInstance());
+        // Rolls back what was not committed.
+        ~Transaction();
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+
+        // True when the writes are kept (a nested one: handed to its outer one).
+        // The first call decides; later ones return false.
+        bool commit();
+
+    private:
+        void rollBack();
+
+        UserDefault& store_;
+        int depth_ = 0;  // 1 for the outermost
+        bool open_ = false;
+    };
+    // Open transactions, 0 when every write commits on its own.
+    int transactionDepth() const { return txDepth_; }
+
+    // Called after every write has run (committed, or pending in a transaction) with
+    // its key: the moments a crash could strike. Tests look at the file from a second
+    // connection there. Empty to stop.
+    void setWriteObserver(std::function<void(const std::string& key)> observer) {
+        writeObserver_ = std::move(observer);
+    }
+
     // One stored key with the type it was written as and its value (a replay's
     // snapshot of the progress a run starts from).
     struct Entry {
@@ -78,6 +126,9 @@ private:
     void closeDb();
     std::string moveAside();
 
+    // Runs one statement of transaction control; false (logged with what) on failure.
+    bool execute(const char* sql, const char* what);
+
     bool read(const std::string& key, Stored& out);
     void logTypeMismatch(const std::string& key, const char* wanted) const;
     // Binds the key and slot, lets bindValue bind parameter 3, runs the upsert.
@@ -91,6 +142,12 @@ private:
     sqlite3* db_ = nullptr;
     sqlite3_stmt* selectStmt_ = nullptr;
     sqlite3_stmt* upsertStmt_ = nullptr;
+    int txDepth_ = 0;
+    // Writes made in the open outermost transaction.
+    int txWrites_ = 0;
+    // A write or the begin failed: the outermost transaction can only roll back.
+    bool txDoomed_ = false;
+    std::function<void(const std::string& key)> writeObserver_;
 };
 
 }  // namespace engine

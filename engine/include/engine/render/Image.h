@@ -4,6 +4,7 @@
 
 #include <engine/base/Types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,7 +21,14 @@ struct Image {
     Color4B pixel(int x, int y) const;
 
     // Decodes a PNG/JPEG file (a full path); an empty image and a log line on failure.
+    // The file must be at most kMaxImageFileBytes and pass checkImage (ImageCheck.h).
     static Image load(const std::string& fullPath);
+    // The same for a picture file held in memory; name is for the log line.
+    static Image loadFromMemory(const std::uint8_t* data, std::size_t size,
+                                const std::string& name);
+    // load without the log line: on failure why says what was wrong, for callers that
+    // write their own.
+    static Image tryLoad(const std::string& fullPath, std::string& why);
     // False (and a log line) when the file cannot be written.
     bool savePNG(const std::string& fullPath) const;
     // quality: 0..100.

@@ -96,6 +96,7 @@ public:
     virtual void setLocalZOrder(int z);
     int getLocalZOrder() const { return localZOrder_; }
 
+    // A node already in a tree, or one this node is below, is not added (log line for the latter).
     virtual void addChild(Node* child);
     virtual void addChild(Node* child, int localZOrder);
     virtual void addChild(Node* child, int localZOrder, int tag);
@@ -123,11 +124,15 @@ public:
     std::uint64_t getOrderOfArrival() const { return orderOfArrival_; }
 
     // ---- lifecycle ---------------------------------------------------------------
+    // These walk a held copy of the children, so a callback may remove itself or a
+    // sibling, move or add one: a child gone when its turn comes is skipped, one
+    // added meanwhile is not visited (docs/architecture.md, "Running state").
     // Called when the node joins the running scene (recursively, parent first).
     virtual void onEnter();
     virtual void onEnterTransitionDidFinish();
     virtual void onExitTransitionDidStart();
-    // Called when the node leaves the running scene (recursively, children first).
+    // Called when the node leaves the running scene (recursively, children first);
+    // the node no longer counts as running from its start.
     virtual void onExit();
     // Stops actions, updates and listeners of this node and its descendants.
     virtual void cleanup();

@@ -73,8 +73,9 @@ public:
     // moves. RELATIVE: particles move with the emitter (and its parents).
     enum class PositionType { FREE, RELATIVE };
 
-    // A missing or malformed file gives an empty system that is finished at once
-    // (with a log line), so auto-remove still takes it away.
+    // A missing, over-size or malformed file gives an empty system that is finished at
+    // once (with a log line), so auto-remove still takes it away. Each file is read and
+    // parsed once, by resolved path; later systems copy its settings (a reset forgets).
     static ParticleSystem* create(const std::string& plistFile);
     // texture: null for the round white dot.
     static ParticleSystem* createWithConfig(const ParticleConfig& config,

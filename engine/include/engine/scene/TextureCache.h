@@ -1,6 +1,7 @@
 // TextureCache: loads pictures once and hands out the same Texture2D for the
-// same name. Files are found through FileUtils and decoded (PNG, JPEG) with
-// SDL_image. A missing or undecodable picture yields a visible placeholder
+// same name. Files are found through FileUtils and loaded by Image (PNG and
+// JPEG only, checked against the limits of ImageCheck.h before decoding). A
+// missing, refused or undecodable picture yields a visible placeholder
 // (magenta and black checks) and one log line per name, however often it is
 // asked for. Main thread only.
 #pragma once

@@ -3,6 +3,8 @@
 // that begins anywhere else, a commit (Enter / done) or leaving the scene
 // detaches it. It counts its maximum length in characters, not bytes (a
 // Japanese character is one), and shows its placeholder greyed while empty.
+// Typed text that is not valid UTF-8 or holds a control character (C0, DEL, C1)
+// is refused whole, with a log line; a line break still ends the input.
 // Events: ATTACH_WITH_IME, DETACH_WITH_IME, INSERT_TEXT, DELETE_BACKWARD.
 #pragma once
 
