@@ -1,32 +1,35 @@
-// Stage-run benchmark: the shipped narration ("narration.json") played
-// headless in the harness from the stage's first frame to its "ending" line,
-// with a scripted pilot on the button zones. Prints the frames, frames per
-// second, the wall time of the whole stage and where it went (building the
-// stage, the stage's own per-frame update, the rest of the engine frame).
+// Stage-run benchmark: the whole game played by the autopilot (desktop/pilot,
+// as `bellory --autoplay`) from launch through the menus and the shipped stage
+// to the result, headless in the harness, twice with the same seed:
 //
-// Then the heaviest moment of the battle on its own: the robot's max form
-// with a ten-pair missile rain, stepped headless frame by frame, and its
-// busiest frame drawn on the software back end.
+//   1. Not drawn: the whole stage's wall time against its game time (x real time);
+//      the pilot's own looking and planning is timed apart and left out, as a
+//      player's thinking costs the game nothing.
+//   2. Every Nth stage frame drawn on the software back end (OffscreenBackend),
+//      warm: drawn once untimed (its pictures uploaded), then timed. Prints the
+//      median, p95 and worst draw and the stage time of the worst.
 //
-//   bench_stage_run [runs]        (default 3; the best run is reported too)
-#include "BackGroundSprite.h"
-#include "EnemyRobot.h"
-#include "GameManager.h"
-#include "GameStatus.h"
-#include "RefManta.h"
+//   bench_stage_run [--every N] [--seed S] [--resources DIR]    (defaults: 10, 1)
+#include "AppDelegate.h"
+#include "Autopilot.h"
+#include "InputRouter.h"
 #include "SC_Main.h"
+#include "Screens.h"
 
+#include <engine/base/Random.h>
 #include <engine/core/Director.h>
 #include <engine/render/OffscreenBackend.h>
 #include <engine/render/SceneRenderer.h>
-#include <engine/scene/Scene.h>
 #include <engine/testing/Harness.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -36,159 +39,143 @@ double secondsSince(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-// The stage with its per-frame update timed.
-class TimedStage : public SC_Main {
-public:
-    static TimedStage* create() {
-        auto* stage = new (std::nothrow) TimedStage();
-        return engine::finishCreate(stage, stage && stage->init());
-    }
-    void update(float dtSec) override {
-        const Clock::time_point t0 = Clock::now();
-        SC_Main::update(dtSec);
-        updateSec += secondsSince(t0);
-    }
-    double updateSec = 0;
+// Far past any stage with its menus and result: a run that cannot end still does.
+constexpr int kCapFrames = 60 * 60 * 12;
+
+struct Draw {
+    double ms;
+    double stageSec;  // stage time of the frame drawn
 };
 
-struct RunResult {
-    int frames = 0;
-    double buildSec = 0, stageSec = 0, updateSec = 0;
-    bool reachedEnding = false;
+struct Run {
+    bool ended = false;
+    bool clear = false;
+    int stageFrames = 0;
+    double stageWallSec = 0;  // the game's frames on the stage: no drawing, no pilot
+    double pilotSec = 0;      // the pilot's own looking and planning on the stage
+    std::vector<Draw> draws;
 };
 
-RunResult runOnce() {
-    RunResult r;
-    engine::testing::Harness h;
-    GameManager& gm = GameManager::getInstance();
-    gm.load();
-    RefManta* manta = nullptr;
-    for (RefManta* m : gm.getMantaList())
-        if (m->getMantaId() == "manta") manta = m;
-    if (!manta) {
-        std::fprintf(stderr, "no basic manta in manta.json\n");
-        return r;
-    }
-    gm.getGameStatus()->setRefManta(manta);
-    gm.setControlType(0);
-
-    const Clock::time_point start = Clock::now();
-    engine::Scene* scene = engine::Scene::create();
-    TimedStage* stage = TimedStage::create();
-    if (!stage) return r;
-    scene->addChild(stage);
-    engine::Director::getInstance()->runWithScene(scene);
-    r.buildSec = secondsSince(start);
-
-    auto centre = [](engine::Sprite* zone) {
-        const engine::Size s = zone->getContentSize();
-        return zone->convertToWorldSpace({s.width / 2, s.height / 2});
-    };
-    GameStatus* status = gm.getGameStatus();
-    int held = 0;
-    const int limit = 60 * 60 * 20;  // 20 minutes of game time: a script that never ends
-    while (stage->getUpdateFlag() && r.frames < limit) {
-        // The pilot: climb below 600, dive above 1400, through the real zones.
-        const float height = status->getHeight();
-        const int want = height < 600 ? 1 : height > 1400 ? 2 : held;
-        if (want != held) {
-            if (held) h.touchEnd(centre(held == 1 ? stage->getSpUp() : stage->getSpDown()));
-            if (want) h.touchBegin(centre(want == 1 ? stage->getSpUp() : stage->getSpDown()));
-            held = want;
+// drawEvery 0: nothing drawn.
+Run playOnce(const std::string& resources, long seed, int drawEvery) {
+    Run run;
+    engine::testing::HarnessOptions harnessOptions;
+    if (!resources.empty()) harnessOptions.resourcesDir = resources;
+    engine::testing::Harness h(harnessOptions);
+    desktop::InputRouter router;
+    engine::Random::seed(seed);
+    AppDelegate app;
+    pilot::AutopilotSettings settings;
+    settings.seed = static_cast<std::uint64_t>(seed);
+    pilot::Autopilot autopilot(router, settings);
+    engine::Director* director = engine::Director::getInstance();
+    double pilotSec = 0;
+    director->setInputPump([&] {
+        const Clock::time_point p0 = Clock::now();
+        autopilot.onFrame();
+        pilotSec += secondsSince(p0);
+        router.pumpFrame();
+    });
+    std::unique_ptr<engine::SceneRenderer> renderer;
+    if (drawEvery > 0) {
+        renderer =
+            std::make_unique<engine::SceneRenderer>(engine::OffscreenBackend::create(640, 960));
+        if (!renderer->getBackend()) {
+            std::fprintf(stderr, "stage_run: no offscreen renderer\n");
+            drawEvery = 0;
         }
-        // And a shield: the run must reach the ending whatever the attacks do.
-        if (status->getPower() < manta->getPowerMax() / 2) status->setPower(manta->getPowerMax());
-        h.step(1);
-        ++r.frames;
     }
-    r.stageSec = secondsSince(start);
-    r.updateSec = stage->updateSec;
-    r.reachedEnding = !stage->getUpdateFlag() && status->getPower() > 0;
-    return r;
+    if (h.launch(app)) {
+        int stageFrame = 0;
+        for (int frame = 0; frame < kCapFrames && !autopilot.finished(); ++frame) {
+            const bool onStage = pilot::showing<SC_Main>() != nullptr;
+            const double pilotBefore = pilotSec;
+            const Clock::time_point t0 = Clock::now();
+            h.step(1);
+            if (!onStage) continue;
+            const double pilotFrameSec = pilotSec - pilotBefore;
+            run.stageWallSec += secondsSince(t0) - pilotFrameSec;
+            run.pilotSec += pilotFrameSec;
+            ++stageFrame;
+            if (drawEvery > 0 && stageFrame % drawEvery == 0 && director->getRunningScene()) {
+                engine::Node* scene = director->getRunningScene();
+                engine::Node* overlay = director->getNotificationNode();
+                renderer->renderFrame(scene, overlay);  // warm: its pictures uploaded
+                const Clock::time_point d0 = Clock::now();
+                renderer->renderFrame(scene, overlay);
+                run.draws.push_back({1000 * secondsSince(d0), stageFrame / 60.0});
+            }
+        }
+        if (!autopilot.trouble().empty())
+            std::fprintf(stderr, "stage_run: %s\n", autopilot.trouble().c_str());
+    } else {
+        std::fprintf(stderr, "stage_run: the game did not start\n");
+    }
+    const pilot::RunOutcome outcome = autopilot.watch().outcome();
+    run.ended = outcome.ended;
+    run.clear = outcome.clear;
+    run.stageFrames = outcome.stageFrames;
+    director->setInputPump(nullptr);
+    router.shutdown();
+    renderer.reset();
+    return run;
 }
 
-struct HeavyResult {
-    int peakObjects = 0;
-    double worstFrameSec = 0, meanFrameSec = 0, drawSec = 0;
-};
-
-// The robot in its max form over the stage, raining ten pairs of missiles.
-HeavyResult heaviestMoment() {
-    HeavyResult r;
-    engine::testing::Harness h;
-    GameManager& gm = GameManager::getInstance();
-    gm.load();
-    for (RefManta* m : gm.getMantaList())
-        if (m->getMantaId() == "manta") gm.getGameStatus()->setRefManta(m);
-    gm.setControlType(0);
-    engine::Scene* scene = engine::Scene::create();
-    SC_Main* stage = SC_Main::create();
-    if (!stage) return r;
-    scene->addChild(stage);
-    engine::Director::getInstance()->runWithScene(scene);
-    h.advance(2);
-
-    EnemyRobot* robot = EnemyRobot::create();
-    robot->setPosition(320, 480);
-    robot->setScale(0.7f);
-    robot->setMode(ROBOT_MODE_MAX);
-    stage->getLayer(SC_Main::kLayerBgEnemy)->addChild(robot);
-    robot->attackMissileRain(10);
-
-    engine::Node* objects = stage->getLayer(SC_Main::kLayerObject);
-    engine::SceneRenderer renderer(engine::OffscreenBackend::create(640, 960));
-    const int frames = 150;  // the rain and its missiles' whole flight
-    double total = 0;
-    for (int i = 0; i < frames; ++i) {
-        gm.getGameStatus()->setPower(gm.getGameStatus()->getRefManta()->getPowerMax());
-        const Clock::time_point t0 = Clock::now();
-        h.step(1);
-        const double sec = secondsSince(t0);
-        total += sec;
-        r.worstFrameSec = std::max(r.worstFrameSec, sec);
-        const int count = static_cast<int>(objects->getChildrenCount());
-        if (count > r.peakObjects && renderer.getBackend()) {
-            // The busiest frame so far: draw it a few times on the software back end.
-            r.peakObjects = count;
-            constexpr int draws = 5;
-            const Clock::time_point d0 = Clock::now();
-            for (int k = 0; k < draws; ++k) renderer.renderFrame(scene, nullptr);
-            r.drawSec = secondsSince(d0) / draws;
-        }
-    }
-    r.meanFrameSec = total / frames;
-    return r;
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const std::size_t i = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+    return v[std::min(i, v.size() - 1)];
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    RunResult best;
-    for (int i = 0; i < runs; ++i) {
-        const RunResult r = runOnce();
-        if (!r.reachedEnding) {
-            std::printf("run %d: the stage did not reach its ending (%d frames)\n", i + 1, r.frames);
-            return 1;
+    int every = 10;
+    long seed = 1;
+    std::string resources;
+    for (int i = 1; i < argc; ++i) {
+        const bool hasValue = i + 1 < argc;
+        if (!std::strcmp(argv[i], "--every") && hasValue) {
+            every = std::max(1, std::atoi(argv[++i]));
+        } else if (!std::strcmp(argv[i], "--seed") && hasValue) {
+            seed = std::atol(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--resources") && hasValue) {
+            resources = argv[++i];
+            if (resources.back() != '/') resources += '/';
+        } else {
+            std::fprintf(stderr,
+                         "usage: bench_stage_run [--every N] [--seed S] [--resources DIR]\n");
+            return 2;
         }
-        const double gameSec = r.frames / 60.0;
-        std::printf(
-            "run %d: %d frames (%.1f s of game time) in %.3f s wall: %.0f frames/s, %.0f x real "
-            "time; build %.1f ms, stage update %.1f%%, rest of the frame %.1f%%\n",
-            i + 1, r.frames, gameSec, r.stageSec, r.frames / r.stageSec, gameSec / r.stageSec,
-            r.buildSec * 1000, 100 * r.updateSec / r.stageSec,
-            100 * (r.stageSec - r.updateSec - r.buildSec) / r.stageSec);
-        if (i == 0 || r.stageSec < best.stageSec) best = r;
     }
-    std::printf("best: %.3f s for the whole stage, %.1f us per frame\n", best.stageSec,
-                1e6 * best.stageSec / best.frames);
 
-    const HeavyResult heavy = heaviestMoment();
+    const Run headless = playOnce(resources, seed, 0);
+    if (headless.stageFrames == 0 || headless.stageWallSec <= 0) {
+        std::printf("stage: the autopilot never flew the stage\n");
+        return 1;
+    }
+    const double gameSec = headless.stageFrames / 60.0;
     std::printf(
-        "heaviest moment (max robot, ten-pair missile rain): up to %d objects; headless frame "
-        "%.1f us mean, %.1f us worst (%.0f frames/s); drawing a frame of it on the software "
-        "back end %.2f ms (budget at 60 fps: 16.7 ms)\n",
-        heavy.peakObjects, 1e6 * heavy.meanFrameSec, 1e6 * heavy.worstFrameSec,
-        heavy.meanFrameSec > 0 ? 1 / heavy.meanFrameSec : 0.0, 1000 * heavy.drawSec);
+        "stage headless: %d frames (%.1f s of game time, %s) in %.3f s of the game's own "
+        "frames (the pilot's thinking, %.3f s, left out): %.0f x real time\n",
+        headless.stageFrames, gameSec,
+        headless.ended ? (headless.clear ? "cleared" : "game over") : "cut short",
+        headless.stageWallSec, headless.pilotSec, gameSec / headless.stageWallSec);
+
+    const Run drawn = playOnce(resources, seed, every);
+    if (drawn.draws.empty()) {
+        std::printf("stage drawn: no frame drawn\n");
+        return 1;
+    }
+    std::vector<double> ms;
+    for (const Draw& d : drawn.draws) ms.push_back(d.ms);
+    const auto worst = std::max_element(drawn.draws.begin(), drawn.draws.end(),
+                                        [](const Draw& a, const Draw& b) { return a.ms < b.ms; });
+    std::printf(
+        "stage drawn (every %dth frame, warm, software back end): %zu frames, median %.2f ms, "
+        "p95 %.2f ms, worst %.2f ms at %.1f s of the stage\n",
+        every, drawn.draws.size(), percentile(ms, 0.5), percentile(ms, 0.95), worst->ms,
+        worst->stageSec);
     return 0;
 }

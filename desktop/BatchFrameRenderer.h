@@ -21,6 +21,7 @@ public:
         if (lastOfBatch_ || !inner_->drawsEveryFrame()) inner_->renderFrame(scene, overlay);
     }
     bool drawsEveryFrame() const override { return inner_->drawsEveryFrame(); }
+    engine::RenderBackend* getRenderBackend() const override { return inner_->getRenderBackend(); }
 
 private:
     engine::FrameRenderer* inner_;

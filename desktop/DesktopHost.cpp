@@ -28,6 +28,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <sys/resource.h>
 #include <thread>
 
 namespace desktop {
@@ -63,6 +64,17 @@ DesktopHost::DesktopHost(DesktopOptions options, const ScreenRegistry& screens, 
 
 DesktopHost::~DesktopHost() { shutdown(); }
 
+namespace {
+
+// The whole run's high-water mark of resident memory, for the memory budget.
+void logPeakMemory() {
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) == 0)
+        engine::log("Bellory: peak memory %.1f MB", static_cast<double>(usage.ru_maxrss) / 1024.0);
+}
+
+}  // namespace
+
 int DesktopHost::run(engine::Application& delegate) {
     if (!initialize(delegate)) {
         if (recorder_) recorder_->discard();  // a recording of nothing
@@ -76,6 +88,11 @@ int DesktopHost::run(engine::Application& delegate) {
         loopWindowed();
     }
     engine::log("Bellory: ran %llu frames", static_cast<unsigned long long>(framesRun_));
+    logPeakMemory();
+    if (timings_ && !options_.headless) {
+        std::printf("%s\n", timings_->loopSummary().c_str());
+        std::fflush(stdout);
+    }
     const int rc = finishReplayTools();
     shutdown();
     return rc;
@@ -101,6 +118,7 @@ bool DesktopHost::initialize(engine::Application& delegate) {
         return false;
     }
     sdlStarted_ = true;
+    mark("SDL init");
 
     // A replay never touches the player's own save: without --data-dir it gets a fresh folder.
     if (replay_ && options_.dataDir.empty()) {
@@ -117,6 +135,7 @@ bool DesktopHost::initialize(engine::Application& delegate) {
     if (!options_.headless)
         input_.gamepads().loadMappings(engine::FileUtils::getInstance().getWritablePath());
     openSound();
+    mark("files, settings, sound");
 
     // Before the delegate: the game may call the host while it starts.
     HostActivity::Settings hostSettings;
@@ -165,11 +184,25 @@ bool DesktopHost::initialize(engine::Application& delegate) {
         engine::log("Bellory: the game did not start (applicationDidFinishLaunching failed)");
         return false;
     }
+    mark("game data, first scene");
     if (beforeFirstScreen_) {
         usageError_ = beforeFirstScreen_();
         if (!usageError_.empty()) return false;
     }
-    return openFirstScreen();
+    if (!openFirstScreen()) return false;
+    if (!options_.scene.empty()) mark("screen '" + options_.scene + "'");
+    return true;
+}
+
+void DesktopHost::mark(const std::string& step) {
+    if (timings_) timings_->mark(step);
+}
+
+void DesktopHost::markFirstFrame(const char* step) {
+    if (!timings_ || timings_->firstFrameMarked()) return;
+    timings_->markFirstFrame(step);
+    std::printf("%s", timings_->report().c_str());
+    std::fflush(stdout);
 }
 
 void DesktopHost::configureFilesAndLanguage() {
@@ -245,7 +278,17 @@ void DesktopHost::openSound() {
                     options_.headless ? "--headless" : "--disable-sound");
         return;
     }
-    audio.openDeviceOrSilent();  // logs its own line when no device opens
+    // Opening the device can take 100 ms (the sound server, then ALSA's probes)
+    // and the first screen plays nothing: it opens once the first frame is shown.
+    // The switch keeps the volumes and any music already asked for.
+    audio.useSilentBackend();
+    soundDeviceDue_ = true;
+}
+
+void DesktopHost::openSoundDevice() {
+    if (!soundDeviceDue_) return;
+    soundDeviceDue_ = false;
+    engine::Audio::getInstance().openDeviceOrSilent();  // logs its own line when none opens
 }
 
 bool DesktopHost::openRenderer() {
@@ -258,6 +301,7 @@ bool DesktopHost::openRenderer() {
     } else {
         engine::WindowOptions window;
         window.title = BELLORY_APP_NAME;
+        if (timings_) window.onStep = [this](const char* step) { mark(step); };
         // The store is open to read: configureFilesAndLanguage set the writable path.
         window.fullscreen = launchesFullscreen(options_, storedFullscreen());
         if (options_.windowWidth > 0) {
@@ -295,6 +339,9 @@ bool DesktopHost::openRenderer() {
     view_->setDesignResolutionSize(kDesignWidth, kDesignHeight, engine::ResolutionPolicy::SHOW_ALL);
     if (backend) {
         backend->setView(view_);
+        // The one back end that draws, captures included: pictures need no CPU copy once on it.
+        if (auto* sdl = dynamic_cast<engine::SdlRenderBackend*>(backend.get()))
+            sdl->setReleasesCpuCopies(true);
         backend->setBorderColor(engine::Color4B{12, 14, 20, 255});
         renderer_ = std::make_unique<engine::SceneRenderer>(std::move(backend));
         batch_ = std::make_unique<BatchFrameRenderer>(renderer_.get());
@@ -329,6 +376,7 @@ void DesktopHost::loopWindowed() {
     engine::Director* director = engine::Director::getInstance();
     pacer_.start(nowSec());
     while (!quit_) {
+        const double turnStart = nowSec();  // --timings: the turn's work, not its sleep
         SDL_Event event;
         while (SDL_PollEvent(&event)) handleEvent(event);
         if (quit_) break;
@@ -347,6 +395,13 @@ void DesktopHost::loopWindowed() {
                 quit_ = true;
             }
         }
+        if (frames > 0) {
+            if (timings_) {
+                timings_->addLoop((nowSec() - turnStart) * 1000.0);
+                markFirstFrame("first frame presented");
+            }
+            openSoundDevice();
+        }
 
         // Vsync may already have waited in the present; this covers displays (and
         // minimised windows) where it does not, so the loop never spins.
@@ -363,6 +418,7 @@ void DesktopHost::loopHeadless() {
         host_->pollOpeners();
         director->mainLoop(static_cast<float>(pacer_.frameSec()));
         ++framesRun_;
+        markFirstFrame("first frame (headless: not drawn)");
     }
 }
 

@@ -1,7 +1,8 @@
 // DesktopHost: the desktop's window loop, from SDL_Init to SDL_Quit.
 //
 //   Initialization   SDL (video + events), names for the window system and the
-//                    sound server, files and language from the options, sound,
+//                    sound server, files and language from the options, sound
+//                    (silent until a window's first frame, then the device),
 //                    the host-activity methods on the Java bridge, the window (or
 //                    the offscreen target when headless), the 640 x 960 show-all
 //                    view, the delegate's start-up, the first screen.
@@ -22,6 +23,7 @@
 #include "InputRouter.h"
 #include "Replay.h"
 #include "ScreenRegistry.h"
+#include "StartupTimings.h"
 
 #include <engine/core/FramePacer.h>
 
@@ -72,6 +74,9 @@ public:
     }
     // --replay: the loaded recording (its options already applied to the host's).
     void setReplay(Recording recording) { replay_ = std::move(recording); }
+    // --timings: the start-up steps are marked on it and printed with the first
+    // frame; a window's run prints its loop summary at the exit. Not owned.
+    void setTimings(StartupTimings* timings) { timings_ = timings; }
     // Whole seconds since the epoch for the game while recording or replaying:
     // the run's starting clock (the recording's, on a replay) plus the frames run.
     std::int64_t gameClockSec() const { return replayClock(clockStartSec_, framesRun_); }
@@ -99,6 +104,8 @@ private:
     // After the loop: the end line, or the replay's last check and its report.
     int finishReplayTools();
     void openSound();
+    // The sound device, after the first frame of a window's run (see openSound).
+    void openSoundDevice();
     bool openRenderer();
     bool openFirstScreen();
     void loopWindowed();
@@ -109,6 +116,9 @@ private:
     void toggleFullscreen();
     void switchTextInput(bool on);
     void shutdown();
+    // --timings: a start-up step has ended; the first frame prints the steps.
+    void mark(const std::string& step);
+    void markFirstFrame(const char* step);
 
     DesktopOptions options_;
     const ScreenRegistry& screens_;
@@ -128,6 +138,7 @@ private:
     std::unique_ptr<AppLifecycle> lifecycle_;
     engine::FramePacer pacer_;
     bool sdlStarted_ = false;
+    bool soundDeviceDue_ = false;
     bool quit_ = false;
     std::uint64_t framesRun_ = 0;
 
@@ -138,6 +149,7 @@ private:
     std::unique_ptr<ReplayPlayer> player_;
     std::int64_t clockStartSec_ = 0;
     std::string replayTempDir_;  // a replay's own data folder, removed at the end
+    StartupTimings* timings_ = nullptr;
 };
 
 }  // namespace desktop

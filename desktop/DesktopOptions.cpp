@@ -81,6 +81,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
                 o.disableSound = true;
             } else if (flag == "--autoplay") {
                 o.autoplay = true;
+            } else if (flag == "--timings") {
+                o.timings = true;
             } else {
                 return fail("unknown option '" + flag + "'");
             }
@@ -214,6 +216,8 @@ std::string helpText() {
            "                    screen, then one 'run:' line); the manta must be unlocked\n"
            "  --skill novice|good|expert\n"
            "                    how well the autopilot plays (default: good)\n"
+           "  --timings         print each start-up step's time and 'first frame: N ms';\n"
+           "                    at the exit of a window's run, 'loops: N, over 16.7 ms: M'\n"
            "  --help            show this text and exit\n"
            "  --version         show the version and exit\n"
            "\n"

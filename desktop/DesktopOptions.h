@@ -47,6 +47,9 @@ struct DesktopOptions {
     // headless it needs no --frames. --skill novice|good|expert: how well it plays.
     bool autoplay = false;
     std::string skill = "good";
+    // --timings: the start-up steps and the first frame's time on the output, and
+    // at the exit of a windowed run how many loop turns took over 16.7 ms.
+    bool timings = false;
 };
 
 // --control values as the game stores them.

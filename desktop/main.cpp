@@ -19,6 +19,7 @@
 #include "SC_Main.h"
 #include "SC_Max.h"
 #include "ScreenRegistry.h"
+#include "StartupTimings.h"
 
 #include <engine/base/Log.h>
 
@@ -129,6 +130,8 @@ int usageError(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // First: it reads the process start, and main() itself is a step.
+    desktop::StartupTimings timings;
     desktop::ScreenRegistry screens;
     desktop::registerHostScreens(screens);
     registerGameScreens(screens);
@@ -213,6 +216,7 @@ int main(int argc, char** argv) {
         });
     }
     if (recording) host.setReplay(std::move(*recording));
+    if (options.timings) host.setTimings(&timings);
     int rc = host.run(app);
     if (rc == 2) return usageError(host.usageError());
     if (autopilot) {

@@ -7,12 +7,15 @@
 
 #include <engine/core/Director.h>
 #include <engine/platform/Capture.h>
+#include <engine/render/OffscreenBackend.h>
+#include <engine/render/SceneRenderer.h>
 #include <engine/scene/Scene.h>
 #include <engine/scene/Sprite.h>
 #include <engine/testing/Harness.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 
 namespace {
@@ -77,6 +80,81 @@ TEST(Capture, ScreenshotIsAJpegOfTheDrawnFrameDeliveredAfterTheFrame) {
     h.step(3);
     EXPECT_EQ(log.size(), 2u) << "one capture, one call-back, one extra draw";
     director->setFrameRenderer(nullptr);
+}
+
+// Pixels that differ, for the message; 0 when the images are the same.
+int differingPixels(const Image& a, const Image& b) {
+    if (a.width != b.width || a.height != b.height) return -1;
+    int n = 0;
+    for (std::size_t i = 0; i < a.rgba.size(); i += 4)
+        n += std::memcmp(&a.rgba[i], &b.rgba[i], 4) != 0;
+    return n;
+}
+
+TEST(Capture, IsDrawnThroughTheLiveBackEndWithoutUploadingAgain) {
+    struct Case {
+        const char* name;
+        bool liveSmooth;  // a window samples smoothly, the headless back end does not
+    };
+    for (const Case& c :
+         {Case{"smooth live back end", true}, Case{"blocky live back end", false}}) {
+        SCOPED_TRACE(c.name);
+        engine::testing::Harness h;
+        Director* director = Director::getInstance();
+        Scene* scene = colourScene(Color3B::GREEN);
+        // Scaled up, so smooth and blocky sampling differ at the red-blue edge.
+        Sprite* picture = Sprite::createWithTexture(redBlueTexture(4, 4));
+        picture->setPosition(320, 480);
+        picture->setScale(40);
+        scene->addChild(picture);
+        director->runWithScene(scene);
+        Texture2D* texture = picture->getTexture();
+
+        // The picture as captures have always drawn it: smooth, on a back end of its own.
+        Image expected;
+        {
+            auto own = OffscreenBackend::create(640, 960);
+            ASSERT_NE(own, nullptr);
+            own->setLinearFiltering(true);
+            DrawList list;
+            SceneRenderer::buildDrawList(list, scene, nullptr);
+            own->beginFrame(kClear);
+            own->drawList(list);
+            ASSERT_TRUE(own->readPixels(expected));
+        }
+
+        auto owned = OffscreenBackend::create(640, 960);
+        ASSERT_NE(owned, nullptr);
+        OffscreenBackend* live = owned.get();
+        live->setLinearFiltering(c.liveSmooth);
+        live->setReleasesCpuCopies(true);
+        SceneRenderer renderer(std::move(owned));
+        director->setFrameRenderer(&renderer);
+        renderer.renderFrame(scene, nullptr);
+        Image frame;
+        ASSERT_TRUE(live->readPixels(frame));
+        ASSERT_FALSE(texture->hasCpuCopy());
+        const std::uint64_t uploads = live->getUploadCount();
+        const std::size_t uploadEntries = texture->uploads().size();
+
+        Image shot;
+        ASSERT_TRUE(renderToImage(scene, nullptr, Size(640, 960), shot));
+        EXPECT_EQ(live->getUploadCount(), uploads);
+        EXPECT_EQ(texture->uploads().size(), uploadEntries) << "no other back end uploaded it";
+        EXPECT_EQ(differingPixels(shot, expected), 0);
+        if (c.liveSmooth) {
+            EXPECT_EQ(differingPixels(shot, frame), 0) << "the capture is the frame drawn";
+        } else {
+            EXPECT_GT(differingPixels(shot, frame), 0) << "the capture samples smoothly";
+        }
+
+        // The live back end's frames are as they were: its output, view and sampling.
+        renderer.renderFrame(scene, nullptr);
+        Image after;
+        ASSERT_TRUE(live->readPixels(after));
+        EXPECT_EQ(differingPixels(after, frame), 0);
+        director->setFrameRenderer(nullptr);
+    }
 }
 
 TEST(Capture, UnwritableWritablePathCallsBackWithFalse) {

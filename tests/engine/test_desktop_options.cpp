@@ -88,6 +88,10 @@ TEST(DesktopOptions, ArgumentListsParseToTheirOptions) {
              o.controlType = desktop::kControlButtons;
              o.manta = "manta";
          })},
+        {{"--timings", "--frames", "5"}, DesktopCommand::Run, with([](DesktopOptions& o) {
+             o.timings = true;
+             o.frames = 5;
+         })},
         // Help and version win over whatever follows.
         {{"--help", "--nope"}, DesktopCommand::Help, {}},
         {{"-h"}, DesktopCommand::Help, {}},
@@ -112,6 +116,7 @@ TEST(DesktopOptions, ArgumentListsParseToTheirOptions) {
         EXPECT_EQ(got.scene, want.scene);
         EXPECT_EQ(got.manta, want.manta);
         EXPECT_EQ(got.controlType, want.controlType);
+        EXPECT_EQ(got.timings, want.timings);
     }
 }
 
@@ -126,6 +131,7 @@ TEST(DesktopOptions, BadArgumentListsGiveAClearError) {
         {{"--nope", "--help"}, "unknown option '--nope'"},
         {{"demo"}, "unexpected argument 'demo'"},
         {{"--fullscreen=yes"}, "'--fullscreen' takes no value"},
+        {{"--timings=1"}, "'--timings' takes no value"},
         // Missing values, also when the next word is another flag.
         {{"--data-dir"}, "'--data-dir' needs a value"},
         {{"--data-dir", "--headless", "--frames", "3"}, "'--data-dir' needs a value"},
@@ -167,7 +173,7 @@ TEST(DesktopOptions, HelpTextListsEveryFlag) {
     for (const char* flag :
          {"--resources DIR", "--data-dir DIR", "--lang ja|en", "--window WxH", "--fullscreen",
           "--headless", "--frames N", "--disable-sound", "--scene NAME", "--manta ID",
-          "--control buttons|slider", "--help", "--version"}) {
+          "--control buttons|slider", "--timings", "--help", "--version"}) {
         EXPECT_NE(help.find(flag), std::string::npos) << "help lacks " << flag;
     }
 }

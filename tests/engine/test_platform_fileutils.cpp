@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 
 #include "test_platform_support.h"
@@ -47,6 +49,48 @@ TEST_F(FileUtilsTest, ADirectoryIsNotTakenForAFile) {
     files().setResourceRoot(kFiles);
     files().setSearchPaths({"a", "b"});
     EXPECT_EQ(files().fullPathForFilename("is_dir_in_a"), kFiles + "/b/is_dir_in_a");
+}
+
+TEST_F(FileUtilsTest, FoundPathsAreRememberedUntilTheSearchChanges) {
+    struct Case {
+        const char* change;
+        std::function<void(FileUtils&, const std::string& root)> apply;
+        std::string found;  // where pic.png is found after the change ("" nowhere)
+    };
+    const std::vector<Case> cases = {
+        {"a search path added", [](FileUtils& f, const std::string&) { f.addSearchPath("late"); },
+         "late/pic.png"},
+        {"the search paths replaced",
+         [](FileUtils& f, const std::string&) { f.setSearchPaths({"late"}); }, "late/pic.png"},
+        {"the resource root set",
+         [](FileUtils& f, const std::string& root) { f.setResourceRoot(root + "/late"); },
+         "late/pic.png"},  // the root's own pic.png
+        {"the cache purged", [](FileUtils& f, const std::string&) { f.purgeCachedPaths(); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        TempDir tmp;
+        std::filesystem::create_directories(tmp / "early");
+        std::filesystem::create_directories(tmp / "late");
+        std::ofstream(tmp / "early/pic.png") << "x";
+        std::ofstream(tmp / "late/pic.png") << "y";
+        FileUtils::destroyInstance();
+        files().setResourceRoot(tmp.path());
+        files().setSearchPaths({"early"});
+        const std::string early = files().fullPathForFilename("pic.png");
+        ASSERT_EQ(early, tmp / "early/pic.png");
+
+        // Remembered: the file going away is not noticed by the lookup.
+        std::filesystem::remove(tmp / "early/pic.png");
+        EXPECT_EQ(files().fullPathForFilename("pic.png"), early);
+        // A miss is not remembered: a file that appears is found.
+        EXPECT_EQ(files().fullPathForFilename("new.png"), "");
+        std::ofstream(tmp / "early/new.png") << "z";
+        EXPECT_EQ(files().fullPathForFilename("new.png"), tmp / "early/new.png");
+
+        c.apply(files(), tmp.path());
+        EXPECT_EQ(files().fullPathForFilename("pic.png"), c.found.empty() ? "" : tmp / c.found);
+    }
 }
 
 TEST_F(FileUtilsTest, ASearchPathAddedTwiceIsKeptOnce) {

@@ -1,6 +1,7 @@
 // The offscreen back end and the scene renderer: show-all letterboxing of the
 // design area, clipping, merging of draw commands, and when frames are drawn.
 #include "EngineSpies.h"
+#include "test_platform_support.h"
 #include "test_render_support.h"
 
 #include <engine/base/AutoreleasePool.h>
@@ -218,6 +219,53 @@ TEST(RenderBackend, TextureChangesAreUploadedAgain) {
     texture->updateRGBA(10, 10, px.data());
     EXPECT_TRUE(pixelIs(drawOnce(), 100, 100, kBlue));
     EXPECT_EQ(texture->uploads().size(), 1u);
+}
+
+TEST(RenderBackend, ABackEndThatReleasesCpuCopiesKeepsDrawingFromItsUpload) {
+    Texture2D* texture = solidTexture(10, 10, kRed);
+    Sprite* s = Sprite::createWithTexture(texture);
+    s->setPosition(100, 100);
+    auto backend = OffscreenBackend::create(640, 960);
+    ASSERT_NE(backend, nullptr);
+    backend->setReleasesCpuCopies(true);
+    auto drawOnce = [&](SdlRenderBackend& target) {
+        DrawList list;
+        SceneRenderer::buildDrawList(list, s, nullptr);
+        target.beginFrame(kClear);
+        target.drawList(list);
+        Image image;
+        target.readPixels(image);
+        return image;
+    };
+    EXPECT_TRUE(pixelIs(drawOnce(*backend), 100, 100, kRed));
+    EXPECT_FALSE(texture->hasCpuCopy()) << "uploaded: the CPU copy has gone";
+    EXPECT_EQ(texture->getContentSize(), Size(10, 10));
+    EXPECT_TRUE(pixelIs(drawOnce(*backend), 100, 100, kRed)) << "later frames still draw it";
+    EXPECT_EQ(backend->getUploadCount(), 1u);
+
+    // New pixels give a new CPU copy, uploaded and let go again.
+    std::vector<std::uint8_t> blue(10 * 10 * 4, 0);
+    for (std::size_t i = 0; i < blue.size(); i += 4) blue[i + 2] = 255, blue[i + 3] = 255;
+    texture->updateRGBA(10, 10, blue.data());
+    EXPECT_TRUE(texture->hasCpuCopy());
+    EXPECT_TRUE(pixelIs(drawOnce(*backend), 100, 100, kBlue));
+    EXPECT_FALSE(texture->hasCpuCopy());
+    EXPECT_EQ(backend->getUploadCount(), 2u);
+
+    // A second back end has nothing to upload: one log line, nothing drawn, no crash.
+    platform_test::LogCapture log;
+    auto other = OffscreenBackend::create(640, 960);
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(pixelIs(drawOnce(*other), 100, 100, kClear));
+    EXPECT_TRUE(pixelIs(drawOnce(*other), 100, 100, kClear));
+    EXPECT_EQ(log.count({"no pixels left"}), 1u) << log.joined();
+
+    // Back ends keep the copy unless asked.
+    Texture2D* kept = solidTexture(4, 4, kGreen);
+    Sprite* k = Sprite::createWithTexture(kept);
+    k->setPosition(50, 50);
+    EXPECT_TRUE(pixelIs(drawOffscreen(k), 50, 50, kGreen));
+    EXPECT_TRUE(kept->hasCpuCopy());
 }
 
 TEST(RenderBackend, OffscreenRendererDrawsOnlyWhenAFrameIsAskedFor) {

@@ -3,7 +3,9 @@
 #include "test_platform_support.h"
 #include "test_render_support.h"
 
+#include <engine/core/Director.h>
 #include <engine/platform/FileUtils.h>
+#include <engine/scene/Scene.h>
 #include <engine/scene/Sprite.h>
 #include <engine/scene/TextureCache.h>
 #include <engine/testing/Harness.h>
@@ -71,6 +73,61 @@ TEST_F(TextureCacheTest, EachFileIsLoadedOnceAndDecodedAsRGBA) {
     EXPECT_FALSE(again->isPlaceholder());
     cache.removeAllTextures();
     EXPECT_EQ(cache.getTextureCount(), 0u);
+}
+
+TEST_F(TextureCacheTest, ANameAskedForBeforeIsAnsweredWithoutTheFileSystem) {
+    TextureCache& cache = TextureCache::getInstance();
+    Texture2D* first = cache.addImage("red_blue.png");
+    ASSERT_FALSE(first->isPlaceholder());
+    // Neither the file nor a remembered path is there to find: only the name is.
+    std::filesystem::remove(dir_ / "pics/red_blue.png");
+    FileUtils::getInstance().purgeCachedPaths();
+    EXPECT_EQ(cache.addImage("red_blue.png"), first);
+    EXPECT_EQ(linesNaming("red_blue.png"), 0);
+
+    // Removed from the cache, the name is looked up afresh (and now is missing).
+    cache.removeTexture(first);
+    Texture2D* again = cache.addImage("red_blue.png");
+    EXPECT_TRUE(again->isPlaceholder());
+    // A texture put in under a name's key replaces what the name gave.
+    Texture2D* made = solidTexture(2, 2, kGreen);
+    cache.addTexture(made, "red_blue.png");
+    EXPECT_EQ(cache.addImage("red_blue.png"), made);
+    cache.removeTextureForKey("red_blue.png");
+    EXPECT_NE(cache.addImage("red_blue.png"), made);
+}
+
+TEST_F(TextureCacheTest, PicturesOnlyTheOldSceneShowedGoWithIt) {
+    const Image green{1, 1, {0, 255, 0, 255}};
+    ASSERT_TRUE(green.savePNG(dir_ / "pics/green.png"));
+    TextureCache& cache = TextureCache::getInstance();
+    Director* director = Director::getInstance();
+    Scene* first = Scene::create();
+    first->addChild(Sprite::create("red_blue.png"));
+    first->addChild(Sprite::create("green.png"));
+    director->runWithScene(first);
+    Texture2D* made = solidTexture(2, 2, kWhite);
+    cache.addTexture(made, "made in code");
+    cache.addImage("garbage.png");  // a cached placeholder, held by nothing else
+    harness_->step(1);
+    ASSERT_EQ(cache.getTextureCount(), 4u);
+
+    // The next scene shows green.png again: that one stays loaded.
+    Scene* second = Scene::create();
+    Sprite* kept = Sprite::create("green.png");
+    second->addChild(kept);
+    director->replaceScene(second);
+    EXPECT_EQ(cache.getTextureCount(), 4u) << "nothing goes before the scene does";
+    harness_->step(1);
+    EXPECT_EQ(cache.getTextureCount(), 2u);
+    EXPECT_EQ(cache.getTextureForKey("green.png"), kept->getTexture());
+    EXPECT_EQ(cache.getTextureForKey("made in code"), made) << "made in code: cannot be loaded";
+    EXPECT_EQ(cache.getTextureForKey("red_blue.png"), nullptr);
+
+    // Asked for again, a dropped picture loads again, and a bad one logs no second line.
+    EXPECT_FALSE(cache.addImage("red_blue.png")->isPlaceholder());
+    EXPECT_TRUE(cache.addImage("garbage.png")->isPlaceholder());
+    EXPECT_EQ(linesNaming("garbage.png"), 1);
 }
 
 TEST_F(TextureCacheTest, BadPictureGivesAPlaceholderAndOneLogLinePerName) {

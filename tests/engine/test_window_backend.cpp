@@ -90,6 +90,38 @@ TEST(WindowBackend, OpensLetterboxesAndDrawsAFrame) {
     }
 }
 
+TEST(WindowBackend, ASoftwareDriverNamedInTheEnvironmentIsTakenAndCalledSoftware) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: run under xvfb-run -a";
+#if ENGINE_ADDRESS_SANITIZER
+    __lsan::ScopedDisabler systemLibrariesLeak;  // as above
+#endif
+    const char* before = std::getenv("SDL_RENDER_DRIVER");
+    const std::string saved = before ? before : "";
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    std::vector<std::string> lines;
+    const int sink = addLogSink([&](std::string_view line) { lines.emplace_back(line); });
+    setLogToStderr(false);
+    WindowOptions options;
+    options.title = "window driver test";
+    options.vsync = false;
+    auto backend = WindowBackend::create(options);
+    setLogToStderr(true);
+    removeLogSink(sink);
+    if (before) {
+        setenv("SDL_RENDER_DRIVER", saved.c_str(), 1);
+    } else {
+        unsetenv("SDL_RENDER_DRIVER");
+    }
+    ASSERT_NE(backend, nullptr) << WindowBackend::getLastError();
+    EXPECT_EQ(backend->getRendererName(), "software");
+    EXPECT_FALSE(backend->isAccelerated());
+    bool said = false;
+    for (const std::string& line : lines)
+        said = said ||
+               line.find("drawing in software (SDL_RENDER_DRIVER=software)") != std::string::npos;
+    EXPECT_TRUE(said) << "logged " << lines.size() << " lines, none naming the driver";
+}
+
 TEST(WindowBackend, TakesAnIconFromAPictureAndShrugsOffABadOne) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: run under xvfb-run -a";
 #if ENGINE_ADDRESS_SANITIZER

@@ -6,6 +6,7 @@
 #include <engine/core/View.h>
 #include <engine/event/EventDispatcher.h>
 #include <engine/scene/Scene.h>
+#include <engine/scene/TextureCache.h>
 
 namespace engine {
 
@@ -91,6 +92,8 @@ void Director::setNextScene() {
         old->onExit();
         old->cleanup();
         old->release();
+        // The pictures only the old scene showed go with it, once the frame's pool is drained.
+        dropUnusedTextures_ = true;
     }
     if (runningScene_) {
         runningScene_->onEnter();
@@ -123,6 +126,11 @@ void Director::mainLoop(float dtSec) {
         ++totalFrames_;
     }
     AutoreleasePool::current().clear();
+    if (dropUnusedTextures_) {
+        dropUnusedTextures_ = false;
+        if (TextureCache* textures = TextureCache::getInstanceIfMade())
+            textures->removeUnusedTextures();
+    }
 }
 
 void Director::runAfterDraw(std::function<void()> fn) {

@@ -7,6 +7,7 @@
 #include <engine/core/View.h>
 #include <engine/event/TextInput.h>
 #include <engine/platform/Audio.h>
+#include <engine/platform/Capture.h>
 #include <engine/platform/FileUtils.h>
 #include <engine/platform/JavaBridge.h>
 #include <engine/platform/UserDefault.h>
@@ -53,6 +54,7 @@ void resetAll() {
     AnimationCache::destroyInstance();
     SpriteFrameCache::destroyInstance();
     TextureCache::destroyInstance();
+    releaseCaptureBackend();
     Audio::destroyInstance();
     UserDefault::destroyInstance();
     JavaBridge::getInstance().reset();

@@ -7,23 +7,40 @@
 #include <engine/render/SceneRenderer.h>
 #include <engine/scene/Scene.h>
 
+#include <memory>
+
 namespace engine {
 
+namespace {
+
+// For captures with no back end drawing the frames (tests, tools): one kept for all
+// of them, so each texture is uploaded to it once. Its own output is never read.
+std::unique_ptr<OffscreenBackend>& keptBackend() {
+    static std::unique_ptr<OffscreenBackend> backend;
+    return backend;
+}
+
+RenderBackend* captureBackend() {
+    if (FrameRenderer* frames = Director::getInstance()->getFrameRenderer())
+        if (RenderBackend* live = frames->getRenderBackend()) return live;
+    std::unique_ptr<OffscreenBackend>& kept = keptBackend();
+    if (!kept) kept = OffscreenBackend::create(1, 1);
+    return kept.get();
+}
+
+}  // namespace
+
+void releaseCaptureBackend() { keptBackend().reset(); }
+
 bool renderToImage(Node* scene, Node* overlay, Size sizePx, Image& out) {
-    auto backend =
-        OffscreenBackend::create(static_cast<int>(sizePx.width), static_cast<int>(sizePx.height));
+    RenderBackend* backend = captureBackend();
     if (!backend) return false;
     const Size design = Director::getInstance()->getWinSize();
-    backend->getView()->setDesignResolutionSize(design.width, design.height,
-                                                ResolutionPolicy::SHOW_ALL);
-    // Smooth sampling: the picture is for people, and sprites are often scaled.
-    backend->setLinearFiltering(true);
     DrawList list;
     SceneRenderer::buildDrawList(list, scene, overlay);
-    backend->beginFrame(Color4B(0, 0, 0, 255));
-    backend->drawList(list);
-    backend->endFrame();
-    return backend->readPixels(out);
+    // The live back end draws it into an image of its own, smoothly sampled (the picture
+    // is for people, and sprites are often scaled), with the textures it has already.
+    return backend->drawToImage(list, design, sizePx, Color4B(0, 0, 0, 255), out);
 }
 
 bool captureSceneToFile(const std::string& fullPath, ImageFormat format, Size sizePx) {

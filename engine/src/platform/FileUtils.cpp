@@ -51,11 +51,15 @@ void FileUtils::destroyInstance() { instance_.reset(); }
 
 // --- Reading assets -----------------------------------------------------------------------
 
-void FileUtils::setResourceRoot(const std::string& dir) { resourceRoot_ = absoluteDir(dir); }
+void FileUtils::setResourceRoot(const std::string& dir) {
+    resourceRoot_ = absoluteDir(dir);
+    purgeCachedPaths();
+}
 
 void FileUtils::addSearchPath(const std::string& path, bool front) {
     const std::string entry = withTrailingSlash(path);
     if (std::find(searchPaths_.begin(), searchPaths_.end(), entry) != searchPaths_.end()) return;
+    purgeCachedPaths();
     if (front) {
         searchPaths_.insert(searchPaths_.begin(), entry);
     } else {
@@ -64,6 +68,7 @@ void FileUtils::addSearchPath(const std::string& path, bool front) {
 }
 
 void FileUtils::setSearchPaths(const std::vector<std::string>& paths) {
+    purgeCachedPaths();
     searchPaths_.clear();
     for (const std::string& p : paths) addSearchPath(p);
 }
@@ -76,14 +81,25 @@ std::string FileUtils::resolveSearchPath(const std::string& searchPath) const {
 std::string FileUtils::fullPathForFilename(const std::string& name) const {
     if (name.empty()) return {};
     if (isAbsolute(name)) return name;
+    if (auto it = fullPathCache_.find(name); it != fullPathCache_.end()) return it->second;
+    std::string found;
     for (const std::string& searchPath : searchPaths_) {
         std::string candidate = resolveSearchPath(searchPath) + name;
-        if (isRegularFile(candidate)) return candidate;
+        if (isRegularFile(candidate)) {
+            found = std::move(candidate);
+            break;
+        }
     }
-    std::string candidate = resourceRoot_ + name;
-    if (isRegularFile(candidate)) return candidate;
-    return {};
+    if (found.empty()) {
+        std::string candidate = resourceRoot_ + name;
+        if (isRegularFile(candidate)) found = std::move(candidate);
+    }
+    // Only finds are kept: a file that appears later is still found.
+    if (!found.empty()) fullPathCache_.emplace(name, found);
+    return found;
 }
+
+void FileUtils::purgeCachedPaths() { fullPathCache_.clear(); }
 
 bool FileUtils::isFileExist(const std::string& name) const {
     const std::string path = fullPathForFilename(name);

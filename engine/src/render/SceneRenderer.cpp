@@ -18,7 +18,12 @@ void SceneRenderer::buildDrawList(DrawList& list, Node* scene, Node* overlay) {
 
 void SceneRenderer::renderFrame(Node* scene, Node* overlay) {
     if (!backend_) return;
+    if (View* view = backend_->getView()) {
+        const Size& design = view->getDesignResolutionSize();
+        list_.setViewRect(Rect(0, 0, design.width, design.height));
+    }
     buildDrawList(list_, scene, overlay);
+    backend_->setNextFrameCovered(list_.coversView());
     backend_->beginFrame(clearColor_);
     backend_->drawList(list_);
     backend_->endFrame();

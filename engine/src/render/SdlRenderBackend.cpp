@@ -68,6 +68,7 @@ void SdlRenderBackend::attachRenderer(SDL_Renderer* renderer) {
 void SdlRenderBackend::destroyRenderer() {
     if (!renderer_) return;
     unregisterBackend(this);
+    captureTarget_ = nullptr;        // freed with the renderer
     SDL_DestroyRenderer(renderer_);  // frees every texture uploaded to it
     renderer_ = nullptr;
 }
@@ -84,7 +85,18 @@ void SdlRenderBackend::beginFrame(const Color4B& clearColor) {
     const Size output = getOutputSize();
     if (!(view_->getFrameSize() == output) && output.width > 0 && output.height > 0)
         view_->setFrameSize(output);
+    const bool covered = nextFrameCovered_;
+    nextFrameCovered_ = false;
+    // Covered and no letterbox bars: every pixel is about to be written opaque.
+    const SDL_Rect design = viewportPixels(*view_);
+    const bool noBars = design.x == 0 && design.y == 0 &&
+                        design.w == static_cast<int>(output.width) &&
+                        design.h == static_cast<int>(output.height);
+    if (covered && noBars) return;
+    clearOutput(clearColor);
+}
 
+void SdlRenderBackend::clearOutput(const Color4B& clearColor) {
     SDL_RenderSetClipRect(renderer_, nullptr);
     // Clear colours are written as they are, alpha included, not blended.
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
@@ -98,14 +110,23 @@ void SdlRenderBackend::beginFrame(const Color4B& clearColor) {
 }
 
 void* SdlRenderBackend::textureFor(Texture2D* texture) {
-    if (!texture || !texture->getSurface()) return nullptr;
-    SDL_Surface* surface = texture->getSurface();
+    if (!texture) return nullptr;
     auto& uploads = texture->uploads();
     Texture2D::Upload* upload = nullptr;
     for (auto& u : uploads)
         if (u.backendId == getId()) upload = &u;
 
     if (upload && upload->handle && upload->version == texture->getVersion()) return upload->handle;
+    SDL_Surface* surface = texture->getSurface();
+    if (!surface) {
+        // Only a second back end meets this: the one that uploaded freed the pixels.
+        if (!upload) {
+            log("Render: texture \"%s\" has no pixels left to upload; not drawn",
+                texture->getPath().c_str());
+            uploads.push_back({getId(), nullptr, texture->getVersion()});
+        }
+        return nullptr;
+    }
 
     auto* sdlTexture = upload ? static_cast<SDL_Texture*>(upload->handle) : nullptr;
     if (sdlTexture) {
@@ -128,10 +149,12 @@ void* SdlRenderBackend::textureFor(Texture2D* texture) {
                                 linearFiltering_ ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     }
     SDL_UpdateTexture(sdlTexture, nullptr, surface->pixels, surface->pitch);
+    ++uploadCount_;
     if (!upload) upload = &uploads.emplace_back();
     upload->backendId = getId();
     upload->handle = sdlTexture;
     upload->version = texture->getVersion();
+    if (releasesCpuCopies_) texture->releaseCpuCopy();
     return sdlTexture;
 }
 
@@ -175,8 +198,17 @@ void SdlRenderBackend::drawList(const DrawList& list) {
 
         auto* texture = static_cast<SDL_Texture*>(textureFor(command.texture));
         if (command.texture && !texture) continue;
-        const SDL_BlendMode blend = sdlBlend(command.blend);
-        if (texture) SDL_SetTextureBlendMode(texture, blend);
+        // Opaque "over" writes the source as it is: copying is the same, and cheaper.
+        const SDL_BlendMode blend = command.opaque ? SDL_BLENDMODE_NONE : sdlBlend(command.blend);
+        if (texture) {
+            SDL_SetTextureBlendMode(texture, blend);
+            // Captures sample smoothly on a back end that does not: follow the setting.
+            const SDL_ScaleMode scale =
+                linearFiltering_ ? SDL_ScaleModeLinear : SDL_ScaleModeNearest;
+            SDL_ScaleMode current = scale;
+            if (SDL_GetTextureScaleMode(texture, &current) == 0 && current != scale)
+                SDL_SetTextureScaleMode(texture, scale);
+        }
         SDL_SetRenderDrawBlendMode(renderer_, blend);
 
         const DrawVertex& first = vertices[command.firstVertex];
@@ -190,6 +222,66 @@ void SdlRenderBackend::drawList(const DrawList& list) {
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+}
+
+bool SdlRenderBackend::drawToImage(const DrawList& list, Size designSize, Size sizePx,
+                                   const Color4B& clearColor, Image& out) {
+    if (!renderer_) return false;
+    const int w = static_cast<int>(std::lround(sizePx.width));
+    const int h = static_cast<int>(std::lround(sizePx.height));
+    if (w <= 0 || h <= 0 || designSize.width <= 0 || designSize.height <= 0) return false;
+    if (captureTarget_) {
+        int tw = 0, th = 0;
+        SDL_QueryTexture(captureTarget_, nullptr, nullptr, &tw, &th);
+        if (tw != w || th != h) {
+            SDL_DestroyTexture(captureTarget_);
+            captureTarget_ = nullptr;
+        }
+    }
+    if (!captureTarget_) {
+        captureTarget_ =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (!captureTarget_) {
+            log("Render: cannot make a %dx%d capture target: %s", w, h, SDL_GetError());
+            return false;
+        }
+    }
+    SDL_Texture* const liveTarget = SDL_GetRenderTarget(renderer_);
+    if (SDL_SetRenderTarget(renderer_, captureTarget_) != 0) {
+        log("Render: cannot draw into the capture target: %s", SDL_GetError());
+        return false;
+    }
+    if (!captureView_) captureView_ = View::create("capture");
+    captureView_->setDesignResolutionSize(designSize.width, designSize.height,
+                                          ResolutionPolicy::SHOW_ALL);
+    captureView_->setFrameSize(Size(static_cast<float>(w), static_cast<float>(h)));
+
+    // The capture's own settings for this one draw; the frames' come back after.
+    const RefPtr<View> liveView = view_;
+    const Color4B liveBorder = borderColor_;
+    const bool liveLinear = linearFiltering_;
+    const int liveCalls = geometryCalls_;
+    view_ = captureView_;
+    borderColor_ = Color4B(0, 0, 0, 255);
+    linearFiltering_ = true;
+    clearOutput(clearColor);
+    drawList(list);
+
+    out.width = w;
+    out.height = h;
+    out.rgba.resize(static_cast<std::size_t>(w) * h * 4);
+    const bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32,
+                                         out.rgba.data(), w * 4) == 0;
+    if (!ok) {
+        log("Render: cannot read back the capture: %s", SDL_GetError());
+        out = Image();
+    }
+    SDL_SetRenderTarget(renderer_, liveTarget);
+    view_ = liveView;
+    borderColor_ = liveBorder;
+    linearFiltering_ = liveLinear;
+    geometryCalls_ = liveCalls;
+    return ok;
 }
 
 bool SdlRenderBackend::readPixels(Image& out) {

@@ -28,6 +28,17 @@ SDL_Surface* makeRGBASurface(int width, int height, const std::uint8_t* pixels) 
     return surface;
 }
 
+bool allOpaque(const SDL_Surface* surface) {
+    if (!surface || !surface->pixels) return false;
+    const auto* rows = static_cast<const std::uint8_t*>(surface->pixels);
+    for (int y = 0; y < surface->h; ++y) {
+        const std::uint8_t* row = rows + static_cast<std::size_t>(y) * surface->pitch;
+        for (int x = 0; x < surface->w; ++x)
+            if (row[x * 4 + 3] != 255) return false;  // RGBA32: alpha is the fourth byte
+    }
+    return true;
+}
+
 Texture2D* adopt(Texture2D* texture, SDL_Surface* surface, int& width, int& height,
                  SDL_Surface*& slot) {
     slot = surface;
@@ -43,6 +54,7 @@ Texture2D* Texture2D::createWithRGBA(int width, int height, const std::uint8_t* 
     SDL_Surface* surface = makeRGBASurface(width, height, pixels);
     if (!surface) return nullptr;
     auto* texture = new Texture2D();
+    texture->opaque_ = allOpaque(surface);
     return adopt(texture, surface, texture->width_, texture->height_, texture->surface_);
 }
 
@@ -57,6 +69,7 @@ Texture2D* Texture2D::createWithSurface(SDL_Surface* surface) {
     // Blending is the back end's business; the CPU copy stays plain pixels.
     SDL_SetSurfaceBlendMode(rgba, SDL_BLENDMODE_NONE);
     auto* texture = new Texture2D();
+    texture->opaque_ = allOpaque(rgba);
     return adopt(texture, rgba, texture->width_, texture->height_, texture->surface_);
 }
 
@@ -105,7 +118,13 @@ void Texture2D::updateRGBA(int width, int height, const std::uint8_t* pixels) {
         width_ = width;
         height_ = height;
     }
+    opaque_ = allOpaque(surface_);
     ++version_;
+}
+
+void Texture2D::releaseCpuCopy() {
+    if (surface_) SDL_FreeSurface(surface_);
+    surface_ = nullptr;
 }
 
 void Texture2D::setUploadDeleter(UploadDeleter deleter) { gUploadDeleter = deleter; }

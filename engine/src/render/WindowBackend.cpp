@@ -4,11 +4,27 @@
 
 #include <SDL.h>
 
+#include <filesystem>
+#include <system_error>
+
 namespace engine {
 
 namespace {
 std::string gLastError;
+
+// Without a GPU device node, OpenGL can only be Mesa's software rasteriser, which
+// costs 60-100 ms to start (context, shader compiles) and draws no faster than
+// SDL's own software renderer. SDL_RENDER_DRIVER, when set, decides instead.
+bool drawsInSoftware() {
+    if (const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER))
+        return SDL_strcasecmp(driver, "software") == 0;
+    std::error_code ec;
+    for (const char* node : {"/dev/dri", "/dev/nvidia0", "/dev/nvidiactl"}) {
+        if (std::filesystem::exists(node, ec)) return false;
+    }
+    return true;
 }
+}  // namespace
 
 const std::string& WindowBackend::getLastError() { return gLastError; }
 
@@ -29,17 +45,22 @@ std::unique_ptr<WindowBackend> WindowBackend::create(const WindowOptions& option
         if (startedVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     };
+    const bool software = options.forceSoftware || drawsInSoftware();
+    // The software renderer draws into the window's surface; left to itself, SDL
+    // opens an OpenGL context first to decide how to back that surface.
+    if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_Window* window = SDL_CreateWindow(
         options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
         options.width > 0 ? options.width : 480, options.height > 0 ? options.height : 720, flags);
     if (!window) return fail(std::string("cannot create the window: ") + SDL_GetError());
+    if (options.onStep) options.onStep("window");
 
     SDL_Renderer* renderer = nullptr;
     bool accelerated = false;
     std::string acceleratedError = "not tried";
-    if (!options.forceSoftware) {
+    if (!software) {
         Uint32 rendererFlags = SDL_RENDERER_ACCELERATED;
         if (options.vsync) rendererFlags |= SDL_RENDERER_PRESENTVSYNC;
         renderer = SDL_CreateRenderer(window, -1, rendererFlags);
@@ -56,10 +77,18 @@ std::unique_ptr<WindowBackend> WindowBackend::create(const WindowOptions& option
             return fail("neither an accelerated renderer (" + acceleratedError +
                         ") nor the software renderer (" + softwareError + ") could start");
         }
-        if (!options.forceSoftware)
+        if (software && !options.forceSoftware) {
+            log("Render: drawing in software (%s)",
+                SDL_GetHint(SDL_HINT_RENDER_DRIVER)
+                    ? "SDL_RENDER_DRIVER=software"
+                    : "no GPU device: OpenGL would be Mesa's software rasteriser");
+        } else if (!options.forceSoftware) {
             log("Render: no accelerated renderer (%s); drawing in software",
                 acceleratedError.c_str());
+        }
     }
+
+    if (options.onStep) options.onStep("renderer");
 
     std::unique_ptr<WindowBackend> backend(new WindowBackend());
     backend->window_ = window;

@@ -24,10 +24,24 @@ std::string keyFor(const std::string& name) {
 
 }  // namespace
 
+void TextureCache::forgetNamesOf(const Texture2D* texture) {
+    for (auto it = byName_.begin(); it != byName_.end();) {
+        if (it->second == texture)
+            it = byName_.erase(it);
+        else
+            ++it;
+    }
+}
+
 Texture2D* TextureCache::addImage(const std::string& fileName) {
+    // By the name as asked first: a cached picture costs no path search.
+    if (auto it = byName_.find(fileName); it != byName_.end()) return it->second;
     FileUtils& files = FileUtils::getInstance();
     const std::string key = keyFor(fileName);
-    if (auto it = textures_.find(key); it != textures_.end()) return it->second.get();
+    if (auto it = textures_.find(key); it != textures_.end()) {
+        byName_[fileName] = it->second.get();
+        return it->second.get();
+    }
 
     Texture2D* texture = nullptr;
     const bool exists = !fileName.empty() && files.isFileExist(key);
@@ -50,12 +64,17 @@ Texture2D* TextureCache::addImage(const std::string& fileName) {
     if (!texture) texture = Texture2D::createPlaceholder();
     texture->setPath(key);
     textures_[key] = texture;
+    byName_[fileName] = texture;
+    loadedKeys_.insert(key);
     return texture;
 }
 
 void TextureCache::addTexture(Texture2D* texture, const std::string& key) {
     if (!texture || key.empty()) return;
-    textures_[key] = texture;
+    RefPtr<Texture2D>& slot = textures_[key];
+    if (slot && slot.get() != texture) forgetNamesOf(slot.get());
+    slot = texture;
+    loadedKeys_.erase(key);
     if (texture->getPath().empty()) texture->setPath(key);
 }
 
@@ -66,10 +85,15 @@ Texture2D* TextureCache::getTextureForKey(const std::string& key) const {
 }
 
 void TextureCache::removeTextureForKey(const std::string& key) {
-    if (textures_.erase(key) == 0) textures_.erase(keyFor(key));
+    auto it = textures_.find(key);
+    if (it == textures_.end()) it = textures_.find(keyFor(key));
+    if (it == textures_.end()) return;
+    forgetNamesOf(it->second.get());
+    textures_.erase(it);
 }
 
 void TextureCache::removeTexture(Texture2D* texture) {
+    forgetNamesOf(texture);
     for (auto it = textures_.begin(); it != textures_.end();) {
         if (it->second.get() == texture)
             it = textures_.erase(it);
@@ -78,6 +102,26 @@ void TextureCache::removeTexture(Texture2D* texture) {
     }
 }
 
-void TextureCache::removeAllTextures() { textures_.clear(); }
+void TextureCache::removeAllTextures() {
+    byName_.clear();
+    loadedKeys_.clear();
+    textures_.clear();
+}
+
+void TextureCache::removeUnusedTextures() {
+    for (auto key = loadedKeys_.begin(); key != loadedKeys_.end();) {
+        auto it = textures_.find(*key);
+        // One reference: the cache's own.
+        if (it != textures_.end() && it->second->getReferenceCount() > 1) {
+            ++key;
+            continue;
+        }
+        if (it != textures_.end()) {
+            forgetNamesOf(it->second.get());
+            textures_.erase(it);
+        }
+        key = loadedKeys_.erase(key);
+    }
+}
 
 }  // namespace engine

@@ -8,7 +8,8 @@
 //      released, the new one enters;
 //   4. the scene is drawn (headless: only when something waits for a frame);
 //   5. after-draw work (captures) runs with its callbacks;
-//   6. the autorelease pool is drained.
+//   6. the autorelease pool is drained; after a scene change, the pictures
+//      nothing holds any more leave the texture cache.
 // A scene change requested during a frame takes effect at step 3, so code
 // after the request still runs on the old scene.
 #pragma once
@@ -23,6 +24,7 @@ namespace engine {
 class ActionManager;
 class EventDispatcher;
 class Node;
+class RenderBackend;
 class Scene;
 class Scheduler;
 class View;
@@ -34,6 +36,9 @@ public:
     virtual void renderFrame(Node* scene, Node* overlay) = 0;
     // A window draws every frame; an offscreen renderer only on request.
     virtual bool drawsEveryFrame() const = 0;
+    // The back end the frames go to, so captures draw with its uploaded textures;
+    // null when there is none.
+    virtual RenderBackend* getRenderBackend() const { return nullptr; }
 };
 
 class Director {
@@ -107,6 +112,7 @@ private:
 
     bool paused_ = false;
     bool animating_ = true;
+    bool dropUnusedTextures_ = false;  // a scene went this frame
     double animationInterval_ = 1.0 / 60.0;
     float deltaTime_ = 0.0f;
     std::uint64_t totalFrames_ = 0;

@@ -1,5 +1,7 @@
 // Screenshots. captureScreen asks the director for a drawn frame, draws that
-// frame at the design size (640 x 960) offscreen, writes it as a JPEG into the
+// frame at the design size (640 x 960) through the back end that draws the
+// frames (into an image of its own, with the textures it uploaded already; with
+// none, through one offscreen back end kept for captures), writes it as a JPEG into the
 // writable path and calls back after the frame, on the main thread, with
 // (success, full path). A failed draw or write calls back with false.
 #pragma once
@@ -26,7 +28,10 @@ enum class ImageFormat { PNG, JPEG };
 bool captureSceneToFile(const std::string& fullPath, ImageFormat format,
                         Size sizePx = Size(640, 960));
 
-// Draws node trees offscreen the same way; for tests and tools.
+// Draws node trees the same way; for tests and tools.
 bool renderToImage(Node* scene, Node* overlay, Size sizePx, Image& out);
+
+// Frees the back end kept for captures made with no frame renderer (the reset).
+void releaseCaptureBackend();
 
 }  // namespace engine

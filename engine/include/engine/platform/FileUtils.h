@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -35,7 +36,10 @@ public:
 
     // An absolute name is returned unchanged. Otherwise the first regular file found
     // under each search path in order, then under the resource root; "" if none.
+    // Finds are cached until the search paths or the resource root change (or
+    // purgeCachedPaths), so a found file that goes away keeps its path until then.
     std::string fullPathForFilename(const std::string& name) const;
+    void purgeCachedPaths();
     bool isFileExist(const std::string& name) const;
 
     // Missing or unreadable files read as empty, with a log line.
@@ -76,6 +80,8 @@ private:
 
     std::string resourceRoot_;
     std::vector<std::string> searchPaths_;
+    // Name -> full path of the files found (fullPathForFilename).
+    mutable std::unordered_map<std::string, std::string> fullPathCache_;
     std::string writablePathOverride_;
     std::string appId_ = "bellory";
 };

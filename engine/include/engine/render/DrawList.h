@@ -4,6 +4,14 @@
 // command, so a back end issues one SDL_RenderGeometry call per run of equal
 // state. Storage is kept between frames (clear() does not free), so a steady
 // frame does not allocate.
+//
+// Culling (on by default) leaves out what cannot change a pixel: geometry whose
+// alpha is 0, geometry wholly outside the view, and everything before an opaque
+// quad that covers the whole view (the design-area clear included, see
+// coversView()). A convex fan of one colour that covers the whole view (a huge
+// drawDot) becomes one quad over the view: every pixel is still blended once.
+// setCulling(false) draws everything as given (debug, and the pixel comparisons
+// of the heavy-frame bench).
 #pragma once
 
 #include <engine/base/Types.h>
@@ -31,6 +39,9 @@ struct DrawCommand {
     bool clipped = false;
     Rect clip;  // design units, when clipped
     BlendMode blend = BlendMode::Normal;
+    // With culling on: "over" of an untextured or fully opaque texture at alpha 255
+    // everywhere, so the back end may write it without blending (same pixels).
+    bool opaque = false;
     // The command's vertices are vertices()[firstVertex, firstVertex + vertexCount);
     // its indices count from firstVertex, so a back end can hand over just that range.
     std::uint32_t firstVertex = 0;
@@ -62,6 +73,19 @@ public:
     // The effective clip rectangle (meaningful while isClipped()).
     Rect currentClip() const;
 
+    // Culling applies to geometry added from now on; clear() keeps the setting.
+    void setCulling(bool on) { culling_ = on; }
+    bool isCulling() const { return culling_; }
+    // The visible area in design units (the back end's design rectangle). Until it
+    // is set only transparent geometry is culled. clear() keeps it.
+    void setViewRect(const Rect& designRect) {
+        viewRect_ = designRect;
+        hasViewRect_ = true;
+    }
+    // True when an opaque quad covering the whole view replaced everything before it,
+    // so the back end need not clear the design area.
+    bool coversView() const { return coversView_; }
+
     // Applies to geometry added from now on (particles switch to Additive and back).
     void setBlendMode(BlendMode mode) { blend_ = mode; }
     BlendMode getBlendMode() const { return blend_; }
@@ -72,12 +96,25 @@ public:
 
 private:
     DrawCommand& commandFor(Texture2D* texture);
+    // The view within the current clip, when culling against it; false if nothing of
+    // the view is left.
+    bool visibleRect(Rect& out) const;
+    void appendTriangles(Texture2D* texture, const DrawVertex* vertices, std::size_t vertexCount,
+                         const std::uint32_t* indices, std::size_t indexCount);
+    void addTrianglesCulled(Texture2D* texture, const DrawVertex* vertices, std::size_t vertexCount,
+                            const std::uint32_t* indices, std::size_t indexCount);
 
     std::vector<DrawVertex> vertices_;
     std::vector<std::uint32_t> indices_;
     std::vector<DrawCommand> commands_;
     std::vector<Rect> clipStack_;
     BlendMode blend_ = BlendMode::Normal;
+    bool culling_ = true;
+    bool hasViewRect_ = false;
+    Rect viewRect_;
+    bool coversView_ = false;
+    std::vector<std::uint32_t> keptScratch_;
+    std::vector<Vec2> ringScratch_;
 };
 
 }  // namespace engine

@@ -33,6 +33,15 @@ public:
     virtual void endFrame() = 0;
     // The output as it stands now, whole, in pixels. False when it cannot be read.
     virtual bool readPixels(Image& out) = 0;
+    // Draws list into out, sizePx pixels, the designSize area shown whole (show-all)
+    // on black bars, with bilinear sampling, without touching the output or the
+    // view; the textures this back end uploaded already are not uploaded again.
+    // False when this back end cannot.
+    virtual bool drawToImage(const DrawList& list, Size designSize, Size sizePx,
+                             const Color4B& clearColor, Image& out) {
+        (void)list, (void)designSize, (void)sizePx, (void)clearColor, (void)out;
+        return false;
+    }
     // Output size in pixels (a window's drawable size, high-DPI included).
     virtual Size getOutputSize() const = 0;
     // A window draws every frame; an offscreen target only when asked.
@@ -43,6 +52,10 @@ public:
     // back end sets its frame size to the output size at every beginFrame.
     void setView(View* view);
     View* getView() const { return view_.get(); }
+
+    // For the next beginFrame only: the frame's list covers the whole design area with
+    // opaque pixels (DrawList::coversView), so the design area need not be cleared.
+    void setNextFrameCovered(bool covered) { nextFrameCovered_ = covered; }
 
     // Colour of the letterbox bars outside the design area.
     void setBorderColor(const Color4B& color) { borderColor_ = color; }
@@ -56,6 +69,7 @@ protected:
     RefPtr<View> view_;
     Color4B borderColor_{0, 0, 0, 255};
     bool linearFiltering_ = true;
+    bool nextFrameCovered_ = false;
 
 private:
     std::uint64_t id_;

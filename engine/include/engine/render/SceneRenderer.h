@@ -25,12 +25,17 @@ public:
 
     void renderFrame(Node* scene, Node* overlay) override;
     bool drawsEveryFrame() const override;
+    RenderBackend* getRenderBackend() const override { return backend_.get(); }
 
     // The design area's background (default black).
     void setClearColor(const Color4B& color) { clearColor_ = color; }
     const Color4B& getClearColor() const { return clearColor_; }
 
     RenderBackend* getBackend() const { return backend_.get(); }
+    // Culling of what cannot change a pixel (DrawList::setCulling); on by default.
+    // Off is a debug switch: the heavy-frame bench draws both ways and compares.
+    void setCulling(bool on) { list_.setCulling(on); }
+    bool isCulling() const { return list_.isCulling(); }
     // The list of the last frame drawn (tests inspect batching).
     const DrawList& getLastDrawList() const { return list_; }
     std::uint64_t getFramesDrawn() const { return framesDrawn_; }

@@ -1,7 +1,9 @@
 // Texture2D: a picture in memory (RGBA, 8 bits a channel) that nodes draw
-// from. It keeps the decoded pixels on the CPU side and lets each render back
-// end upload its own copy on first use, so one texture serves the window and
-// the offscreen (capture) renderer alike. One texture pixel is one design unit.
+// from. It holds the decoded pixels on the CPU side until a back end uploads
+// them; each back end uploads its own copy on first use. A back end that is the
+// only one drawing (the game's) may drop the CPU copy once it has uploaded, and
+// captures then draw through that same back end. One texture pixel is one
+// design unit.
 #pragma once
 
 #include <engine/base/Ref.h>
@@ -32,13 +34,20 @@ public:
         return {static_cast<float>(width_), static_cast<float>(height_)};
     }
     bool isPlaceholder() const { return placeholder_; }
+    // Every pixel has alpha 255 (found from the pixels when they are given), so drawing
+    // it untinted in alpha over hides what lies beneath. Kept when the CPU copy goes.
+    bool isOpaque() const { return opaque_; }
 
     // The file (or cache key) it was loaded from, for logs.
     const std::string& getPath() const { return path_; }
     void setPath(const std::string& path) { path_ = path; }
 
-    // The CPU copy; back ends read it when they upload.
+    // The CPU copy; back ends read it when they upload. Null once released.
     SDL_Surface* getSurface() const { return surface_; }
+    bool hasCpuCopy() const { return surface_ != nullptr; }
+    // Frees the CPU copy; the size stays. Back ends that already uploaded keep
+    // drawing; one that has not cannot draw it until updateRGBA gives new pixels.
+    void releaseCpuCopy();
     // Bumped whenever the pixels change, so back ends know to upload again.
     std::uint64_t getVersion() const { return version_; }
     // Replaces the pixels (same contract as createWithRGBA).
@@ -62,6 +71,7 @@ private:
     int width_ = 0;
     int height_ = 0;
     bool placeholder_ = false;
+    bool opaque_ = false;
     std::string path_;
     std::uint64_t version_ = 1;
     std::vector<Upload> uploads_;

@@ -1,5 +1,7 @@
 // WindowBackend: draws into a resizable, high-DPI aware SDL window. It asks for
-// an accelerated renderer with vsync and falls back to SDL's software renderer;
+// an accelerated renderer with vsync and falls back to SDL's software renderer
+// (which it takes at once on a machine with no GPU device, or when
+// SDL_RENDER_DRIVER=software: starting OpenGL there costs 60-100 ms for nothing);
 // when neither starts, create() returns null and getLastError() says why. The
 // 640 x 960 design area is shown whole and letterboxed in whatever the drawable
 // size is (the view's frame size follows the drawable size every frame).
@@ -9,6 +11,7 @@
 
 #include <engine/render/SdlRenderBackend.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,6 +27,8 @@ struct WindowOptions {
     bool vsync = true;
     // Skips the accelerated renderer (tests, machines with broken drivers).
     bool forceSoftware = false;
+    // Told as each step of create() ends ("window", "renderer"): start-up timings.
+    std::function<void(const char* step)> onStep;
 };
 
 class WindowBackend final : public SdlRenderBackend {

@@ -3,7 +3,9 @@
 // JPEG only, checked against the limits of ImageCheck.h before decoding). A
 // missing, refused or undecodable picture yields a visible placeholder
 // (magenta and black checks) and one log line per name, however often it is
-// asked for. Main thread only.
+// asked for. A name asked for before is answered from the cache without
+// touching the file system (a file changed or removed since is not noticed
+// until the texture is removed). Main thread only.
 #pragma once
 
 #include <engine/base/RefPtr.h>
@@ -19,6 +21,8 @@ namespace engine {
 class TextureCache {
 public:
     static TextureCache& getInstance();
+    // The singleton if it was made, else null (never makes it).
+    static TextureCache* getInstanceIfMade() { return instance_.get(); }
     // Drops every texture and the singleton (tests, shutdown).
     static void destroyInstance();
 
@@ -32,14 +36,24 @@ public:
     void removeTextureForKey(const std::string& key);
     void removeTexture(Texture2D* texture);
     void removeAllTextures();
+    // Drops the pictures addImage loaded that nothing but the cache holds any more
+    // (the director calls it when a scene has gone); asking again loads them again.
+    // Textures put in with addTexture stay: they cannot be made again.
+    void removeUnusedTextures();
     std::size_t getTextureCount() const { return textures_.size(); }
 
 private:
     TextureCache() = default;
+    void forgetNamesOf(const Texture2D* texture);
 
     static std::unique_ptr<TextureCache> instance_;
 
+    // By resolved path (or key); these hold the textures.
     std::unordered_map<std::string, RefPtr<Texture2D>> textures_;
+    // By the name addImage was given; each points into textures_.
+    std::unordered_map<std::string, Texture2D*> byName_;
+    // Keys of the textures loaded from files (removeUnusedTextures may drop those).
+    std::unordered_set<std::string> loadedKeys_;
     // Names already reported missing, so each is logged once.
     std::unordered_set<std::string> reportedMissing_;
 };

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# The frame-time and memory figures side by side, measured in one run:
+#   a  the real stage flown by the autopilot, every Nth frame drawn warm on the
+#      software back end: median, p95, worst (and where on the stage it falls)
+#   b  real play in a window under Xvfb with SDL's software renderer: loop turns
+#      over 16.7 ms of all turns (bellory --timings' exit line)
+#   c  peak memory (VmHWM, as /usr/bin/time's maximum resident size): a whole
+#      headless autoplay to the result; the window's run of (b)
+#   d  launch to the first frame shown (bellory --timings), median of N launches
+#   e  the whole shipped stage headless, x real time
+#   f  our draw path against bare SDL_RenderGeometry (bench_draw_frame)
+# Builds the release build first (build/release, Release). About 3 minutes
+# after the build; nothing is asserted, the table is printed.
+#
+#   bash tools/bench.sh                    the table
+#   BENCH_WINDOW_FRAMES=21600 bash tools/bench.sh
+#                                          (b) through a whole run and its result
+#                                          (about 6 minutes more; default 5400: 90 s)
+# Other knobs: BENCH_BUILD (folder), BENCH_LAUNCHES (d, default 10),
+# BENCH_EVERY (a, default 10), BENCH_SEED (default 1).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${BENCH_BUILD:-build/release}
+launches=${BENCH_LAUNCHES:-10}
+every=${BENCH_EVERY:-10}
+seed=${BENCH_SEED:-1}
+window_frames=${BENCH_WINDOW_FRAMES:-5400}
+
+for tool in xvfb-run /usr/bin/time; do
+  command -v "$tool" >/dev/null || { echo "bench: needs $tool" >&2; exit 1; }
+done
+
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+ninja -C "$build" -j"${BENCH_JOBS:-8}" bellory bench_stage_run bench_draw_frame >/dev/null
+
+bellory=$PWD/$build/desktop/bellory
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+started=$SECONDS
+
+median() { sort -n | awk '{v[NR] = $1} END {if (NR) print v[int((NR + 1) / 2)]; else print "-"}'; }
+# "Maximum resident set size (kbytes): N" of /usr/bin/time -v, in MB.
+peak_mb() { awk -F': ' '/Maximum resident set size/ {printf "%.0f", $2 / 1024}' "$1"; }
+
+# (a), (e): the autopilot's whole game, headless, undrawn and drawn.
+"$build/bench/bench_stage_run" --every "$every" --seed "$seed" >"$work/stage.txt" 2>"$work/stage.err"
+stage_x=$(sed -n 's/^stage headless: .* \([0-9]*\) x real time$/\1/p' "$work/stage.txt")
+stage_line=$(sed -n 's/^stage headless: \(.*\) of the game.s own frames.*/\1/p' "$work/stage.txt")
+drawn=$(sed -n 's/^stage drawn [^:]*: //p' "$work/stage.txt")
+
+# (c) headless: launch, menus, the whole stage, the result.
+/usr/bin/time -v -o "$work/headless.time" "$bellory" --headless --autoplay --seed "$seed" \
+  --data-dir "$work/headless" >"$work/headless.out" 2>"$work/headless.err" || true
+headless_mb=$(peak_mb "$work/headless.time")
+headless_run=$(grep '^run:' "$work/headless.out" || echo "no run line")
+
+# (b), (c) window: the autopilot plays in a window, SDL's software renderer.
+SDL_RENDER_DRIVER=software xvfb-run -a -s "-screen 0 1280x1024x24" \
+  /usr/bin/time -v -o "$work/window.time" "$bellory" --autoplay --seed "$seed" --timings \
+  --frames "$window_frames" --data-dir "$work/window" >"$work/window.out" 2>"$work/window.err" ||
+  true
+window_mb=$(peak_mb "$work/window.time")
+loops=$(sed -n 's/^loops: \([0-9]*\), over 16.7 ms: \([0-9]*\)$/\2 of \1/p' "$work/window.out")
+
+# (d): launches to the first frame, each in its own X server, as a player's would be.
+for _ in $(seq "$launches"); do
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$bellory" --timings --frames 5 \
+    --data-dir "$work/launch" 2>/dev/null | sed -n 's/^first frame: \([0-9]*\) ms$/\1/p'
+done >"$work/launch.txt"
+first_frame=$(median <"$work/launch.txt")
+first_range="$(sort -n "$work/launch.txt" | head -1)-$(sort -n "$work/launch.txt" | tail -1)"
+
+# (f): our draw path against the bare loop.
+"$build/bench/bench_draw_frame" 100 >"$work/draw.txt" 2>/dev/null
+ratio=$(sed -n 's/^  ratio ours\/bare: \([0-9.]*\).*/\1/p' "$work/draw.txt")
+ours=$(sed -n 's/^  ours[^:]*: \([0-9.]*\) ms.*/\1/p' "$work/draw.txt")
+
+echo "| figure | measured $(date -u +%Y-%m-%d) |"
+echo "|---|---|"
+echo "| (a) real stage frames drawn, software back end | ${drawn:-failed: see bench_stage_run} |"
+echo "| (b) real play in a window, SDL software renderer | ${loops:-?} loops over 16.7 ms ($window_frames frames) |"
+echo "| (c) peak memory, headless run to the result | ${headless_mb:-?} MB ($headless_run) |"
+echo "| (c) peak memory, window ($window_frames frames) | ${window_mb:-?} MB |"
+echo "| (d) launch to first frame shown | median ${first_frame} ms of $launches ($first_range ms) |"
+echo "| (e) whole shipped stage headless | ${stage_x:-?} x real time ($stage_line) |"
+echo "| (f) draw path against bare SDL | ${ratio:-?} x (ours ${ours:-?} ms a frame) |"
+echo
+echo "($((SECONDS - started)) s after the build)"
