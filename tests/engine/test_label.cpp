@@ -10,6 +10,7 @@
 #include <engine/scene/Scene.h>
 #include <engine/testing/Harness.h>
 
+#include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -148,6 +149,22 @@ TEST_F(LabelTest, RenderedTextHasSizeAndOpaquePixelsInBothLanguages) {
         EXPECT_GE(ink.minY, 300.0f);
         EXPECT_LE(ink.maxY, 300.0f + size.height);
     }
+}
+
+// Code beside the labels (tools, checks) may start and stop SDL_ttf itself: its
+// last TTF_Quit must not take the fonts the labels keep open with it.
+TEST_F(LabelTest, SomeoneElsesTtfQuitLeavesTheLabelsFontsOpen) {
+    ASSERT_EQ(TTF_Init(), 0) << TTF_GetError();
+    Label* before = place(Label::createWithTTF("Collect krill!", kGameFont, 30));
+    ASSERT_NE(before->getTexture(), nullptr);
+    TTF_Quit();
+
+    scene_->removeAllChildren();
+    Label* after = place(Label::createWithTTF("Collect krill!", kGameFont, 30));
+    EXPECT_EQ(harness_.logLines(), std::vector<std::string>{}) << "the font was lost";
+    ASSERT_NE(after->getTexture(), nullptr);
+    EXPECT_EQ(after->getContentSize().width, before->getContentSize().width);
+    EXPECT_GT(inkOf(render()).count, 200);
 }
 
 TEST_F(LabelTest, EmptyOrMalformedTextNeverCrashes) {

@@ -31,7 +31,9 @@ LabelFontCache& LabelFontCache::instance() {
 bool LabelFontCache::startTtf() {
     if (!ttfTried_) {
         ttfTried_ = true;
-        ttfReady_ = TTF_WasInit() > 0 || TTF_Init() == 0;
+        // Our own reference, always: SDL_ttf counts them, and a caller that started
+        // it before us and quits later would otherwise free the fonts we keep.
+        ttfReady_ = TTF_Init() == 0;
         if (!ttfReady_) log("Label: SDL_ttf cannot start (%s); text is not shown", TTF_GetError());
     }
     return ttfReady_;
