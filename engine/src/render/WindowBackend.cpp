@@ -4,25 +4,18 @@
 
 #include <SDL.h>
 
-#include <filesystem>
-#include <system_error>
-
 namespace engine {
 
 namespace {
 std::string gLastError;
 
-// Without a GPU device node, OpenGL can only be Mesa's software rasteriser, which
-// costs 60-100 ms to start (context, shader compiles) and draws no faster than
-// SDL's own software renderer. SDL_RENDER_DRIVER, when set, decides instead.
+// SDL_RENDER_DRIVER=software asks for SDL's own renderer. Without a GPU the
+// accelerated path is Mesa's software OpenGL: slower to start (60-100 ms) and
+// heavier in memory, but its rasteriser uses every core, so play stays smooth
+// where SDL's one-core renderer drops frames; it stays the default.
 bool drawsInSoftware() {
-    if (const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER))
-        return SDL_strcasecmp(driver, "software") == 0;
-    std::error_code ec;
-    for (const char* node : {"/dev/dri", "/dev/nvidia0", "/dev/nvidiactl"}) {
-        if (std::filesystem::exists(node, ec)) return false;
-    }
-    return true;
+    const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    return driver && SDL_strcasecmp(driver, "software") == 0;
 }
 }  // namespace
 
@@ -78,10 +71,7 @@ std::unique_ptr<WindowBackend> WindowBackend::create(const WindowOptions& option
                         ") nor the software renderer (" + softwareError + ") could start");
         }
         if (software && !options.forceSoftware) {
-            log("Render: drawing in software (%s)",
-                SDL_GetHint(SDL_HINT_RENDER_DRIVER)
-                    ? "SDL_RENDER_DRIVER=software"
-                    : "no GPU device: OpenGL would be Mesa's software rasteriser");
+            log("Render: drawing in software (SDL_RENDER_DRIVER=software)");
         } else if (!options.forceSoftware) {
             log("Render: no accelerated renderer (%s); drawing in software",
                 acceleratedError.c_str());

@@ -1,8 +1,7 @@
 // WindowBackend: draws into a resizable, high-DPI aware SDL window. It asks for
 // an accelerated renderer with vsync and falls back to SDL's software renderer
-// (which it takes at once on a machine with no GPU device, or when
-// SDL_RENDER_DRIVER=software: starting OpenGL there costs 60-100 ms for nothing);
-// when neither starts, create() returns null and getLastError() says why. The
+// (which it takes at once when SDL_RENDER_DRIVER=software, without first opening
+// an OpenGL context for the window's surface); when neither starts, create() returns null and getLastError() says why. The
 // 640 x 960 design area is shown whole and letterboxed in whatever the drawable
 // size is (the view's frame size follows the drawable size every frame).
 // When the host has not started SDL's video subsystem, the back end starts it
