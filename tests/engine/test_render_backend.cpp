@@ -22,15 +22,6 @@ using namespace render_test;
 
 constexpr Color4B kBorder{10, 20, 30, 255};
 
-Sprite* colourBlock(float x, float y, float w, float h, Color3B colour) {
-    Sprite* s = Sprite::create();
-    s->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
-    s->setPosition(x, y);
-    s->setTextureRect(Rect(0, 0, w, h));
-    s->setColor(colour);
-    return s;
-}
-
 struct LetterboxCase {
     int frameW, frameH;
     Rect viewport;  // pixels, top-left origin

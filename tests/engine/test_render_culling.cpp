@@ -20,15 +20,6 @@ namespace {
 using namespace engine;
 using namespace render_test;
 
-Sprite* block(float x, float y, float w, float h, Color3B colour = Color3B::WHITE) {
-    Sprite* s = Sprite::create();
-    s->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
-    s->setPosition(x, y);
-    s->setTextureRect(Rect(0, 0, w, h));
-    s->setColor(colour);
-    return s;
-}
-
 Sprite* textured(Texture2D* texture, float x, float y) {
     Sprite* s = Sprite::createWithTexture(texture);
     s->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
@@ -100,7 +91,7 @@ TEST(DrawCulling, TransparentGeometryIssuesNoDrawCommand) {
          [] {
              Node* parent = Node::create();
              parent->setOpacity(0);
-             parent->addChild(block(0, 0, 640, 960, Color3B::RED));
+             parent->addChild(colourBlock(0, 0, 640, 960, Color3B::RED));
              return parent;
          }},
         {"drawing node of alpha-0 colour",
@@ -140,7 +131,7 @@ TEST(DrawCulling, OffScreenSpritesIssueNoCommandPartlyVisibleOnesDraw) {
     for (const Place& p : places) {
         SCOPED_TRACE(p.name);
         Node* root = Node::create();
-        root->addChild(block(p.x, p.y, 100, 100, Color3B::GREEN));
+        root->addChild(colourBlock(p.x, p.y, 100, 100, Color3B::GREEN));
         const Frame culled = render(root, true);
         EXPECT_EQ(culled.list.commands().size(), p.drawn ? 1u : 0u);
         EXPECT_TRUE(samePixels(culled.image, render(root, false).image));
@@ -150,7 +141,7 @@ TEST(DrawCulling, OffScreenSpritesIssueNoCommandPartlyVisibleOnesDraw) {
     auto* panel = ui::Panel::create();
     panel->setContentSize(Size(100, 100));
     panel->setClippingEnabled(true);
-    panel->addChild(block(200, 200, 50, 50, Color3B::RED));
+    panel->addChild(colourBlock(200, 200, 50, 50, Color3B::RED));
     Node* root = Node::create();
     root->addChild(panel);
     EXPECT_TRUE(render(root, true).list.commands().empty());
@@ -159,9 +150,9 @@ TEST(DrawCulling, OffScreenSpritesIssueNoCommandPartlyVisibleOnesDraw) {
 TEST(DrawCulling, OpaqueFullScreenLayerRemovesWhatLiesBelow) {
     Texture2D* opaque = solidTexture(700, 1000, Color4B(30, 200, 90, 255));
     const CullCase covers[] = {
-        {"untinted colour block", [] { return static_cast<Node*>(block(-5, -5, 650, 970)); }},
+        {"untinted colour block", [] { return static_cast<Node*>(colourBlock(-5, -5, 650, 970)); }},
         {"tinted colour block",
-         [] { return static_cast<Node*>(block(-5, -5, 650, 970, Color3B(90, 10, 200))); }},
+         [] { return static_cast<Node*>(colourBlock(-5, -5, 650, 970, Color3B(90, 10, 200))); }},
         {"opaque texture", [opaque] { return static_cast<Node*>(textured(opaque, -30, -20)); }},
         {"opaque panel layer",
          [] {
@@ -182,10 +173,10 @@ TEST(DrawCulling, OpaqueFullScreenLayerRemovesWhatLiesBelow) {
     for (const CullCase& c : covers) {
         SCOPED_TRACE(c.name);
         Node* root = Node::create();
-        root->addChild(block(10, 10, 300, 300, Color3B::RED));
-        root->addChild(block(100, 500, 200, 200, Color3B::BLUE));
+        root->addChild(colourBlock(10, 10, 300, 300, Color3B::RED));
+        root->addChild(colourBlock(100, 500, 200, 200, Color3B::BLUE));
         root->addChild(c.build());
-        root->addChild(block(50, 50, 20, 20, Color3B::GREEN));  // above the cover: stays
+        root->addChild(colourBlock(50, 50, 20, 20, Color3B::GREEN));  // above the cover: stays
         const Frame culled = render(root, true);
         EXPECT_TRUE(culled.list.coversView());
         // The cover and the block above it, nothing of what lies below.
@@ -201,7 +192,7 @@ TEST(DrawCulling, LayerThatLetsAnythingThroughRemovesNothing) {
     const CullCase layers[] = {
         {"semi-transparent block",
          [] {
-             Sprite* s = block(-5, -5, 650, 970);
+             Sprite* s = colourBlock(-5, -5, 650, 970);
              s->setOpacity(254);
              return static_cast<Node*>(s);
          }},
@@ -209,14 +200,14 @@ TEST(DrawCulling, LayerThatLetsAnythingThroughRemovesNothing) {
          [holed] { return static_cast<Node*>(textured(holed, -30, -20)); }},
         {"additive block",
          [] {
-             Sprite* s = block(-5, -5, 650, 970, Color3B(40, 40, 40));
+             Sprite* s = colourBlock(-5, -5, 650, 970, Color3B(40, 40, 40));
              s->setBlendMode(BlendMode::Additive);
              return static_cast<Node*>(s);
          }},
-        {"one unit short of the top", [] { return static_cast<Node*>(block(-5, -5, 650, 964)); }},
+        {"one unit short of the top", [] { return static_cast<Node*>(colourBlock(-5, -5, 650, 964)); }},
         {"turned off the axes",
          [] {
-             Sprite* s = block(0, 0, 2000, 2000);
+             Sprite* s = colourBlock(0, 0, 2000, 2000);
              s->setAnchorPoint(Vec2(0.5f, 0.5f));
              s->setPosition(320, 480);
              s->setRotation(30);
@@ -232,7 +223,7 @@ TEST(DrawCulling, LayerThatLetsAnythingThroughRemovesNothing) {
     for (const CullCase& c : layers) {
         SCOPED_TRACE(c.name);
         Node* root = Node::create();
-        root->addChild(block(10, 10, 300, 300, Color3B::RED));
+        root->addChild(colourBlock(10, 10, 300, 300, Color3B::RED));
         root->addChild(c.build());
         const Frame culled = render(root, true);
         EXPECT_FALSE(culled.list.coversView());
@@ -259,7 +250,7 @@ TEST(DrawCulling, CoveringFanOfOneColourBecomesOneQuadWithTheSamePixels) {
     for (const FanCase& c : cases) {
         SCOPED_TRACE(c.name);
         Node* root = Node::create();
-        root->addChild(block(10, 10, 300, 300, Color3B::RED));
+        root->addChild(colourBlock(10, 10, 300, 300, Color3B::RED));
         auto* dot = DrawNode::create();
         dot->drawDot(c.centre, c.radius, Color4F(1, 1, 1, 0.9f));
         root->addChild(dot);
@@ -290,7 +281,7 @@ TEST(DrawCulling, OpaqueCommandsAreWrittenWithoutBlendingToTheSamePixels) {
     Texture2D* soft = makeTexture(
         40, 30, [](int x, int) { return Color4B(200, 100, 50, static_cast<std::uint8_t>(x * 6)); });
     Node* root = Node::create();
-    root->addChild(block(0, 0, 640, 500, Color3B(90, 120, 30)));  // opaque: copied
+    root->addChild(colourBlock(0, 0, 640, 500, Color3B(90, 120, 30)));  // opaque: copied
     Sprite* turned = textured(opaque, 100, 100);                  // opaque, scaled and turned
     turned->setScale(3.3f);
     turned->setRotation(17);

@@ -10,6 +10,7 @@
 #include <engine/render/SceneRenderer.h>
 #include <engine/render/Texture2D.h>
 #include <engine/scene/Node.h>
+#include <engine/scene/Sprite.h>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,17 @@ inline engine::Texture2D* redBlueTexture(int w, int h) {
 }
 
 // Draws the trees (scene, then overlay) on a fresh offscreen back end.
+// An untextured sprite: a w x h block of colour with its bottom-left corner at (x, y).
+inline engine::Sprite* colourBlock(float x, float y, float w, float h,
+                                   engine::Color3B colour = engine::Color3B::WHITE) {
+    engine::Sprite* s = engine::Sprite::create();
+    s->setAnchorPoint(engine::Vec2::ANCHOR_BOTTOM_LEFT);
+    s->setPosition(x, y);
+    s->setTextureRect(engine::Rect(0, 0, w, h));
+    s->setColor(colour);
+    return s;
+}
+
 inline engine::Image drawOffscreen(engine::Node* scene, engine::Node* overlay = nullptr,
                                    int w = 640, int h = 960,
                                    Color4B border = Color4B(0, 0, 0, 255)) {
