@@ -15,7 +15,11 @@
 // whose pixels differ (with the largest channel
 // difference and the pixels that differ).
 //
-//   bench_heavy_frames OUT_DIR [--every N] [--seed S] [--resources DIR]   (defaults 10, 1)
+// With --commands each of those seconds also lists its costliest draw commands,
+// each drawn alone.
+//
+//   bench_heavy_frames OUT_DIR [--every N] [--seed S] [--resources DIR] [--commands]
+//   (defaults 10, 1)
 #include "AppDelegate.h"
 #include "Autopilot.h"
 #include "InputRouter.h"
@@ -27,6 +31,7 @@
 #include <engine/render/Image.h>
 #include <engine/render/OffscreenBackend.h>
 #include <engine/render/SceneRenderer.h>
+#include <engine/render/Texture2D.h>
 #include <engine/testing/Harness.h>
 
 #include <algorithm>
@@ -52,6 +57,7 @@ struct Options {
     int every = 10;
     long seed = 1;
     std::string resources;
+    bool commands = false;  // each command's cost in the seconds named above
 };
 
 struct Compare {
@@ -127,6 +133,62 @@ void printFrame(const char* why, const Drawn& d) {
         std::printf("%ld pixels differ, up to %d\n", d.diff.differing, d.diff.maxChannel);
 }
 
+// Each command of the frame's culled list drawn alone (warm, fastest of three, the
+// clear's own cost taken off): the costliest, with what they draw.
+void printCommandCosts(engine::SceneRenderer& renderer) {
+    const engine::DrawList whole = renderer.getLastDrawList();
+    engine::RenderBackend& backend = *renderer.getBackend();
+    auto timed = [&](const engine::DrawList& list) {
+        double best = 1e9;
+        for (int i = 0; i < kTimedDraws + 1; ++i) {
+            const Clock::time_point t0 = Clock::now();
+            backend.beginFrame(engine::Color4B(0, 0, 0, 255));
+            backend.drawList(list);
+            backend.endFrame();
+            engine::Image ignored;
+            backend.readPixels(ignored);  // flushes SDL's queue
+            if (i > 0)
+                best = std::min(best,
+                                1000 * std::chrono::duration<double>(Clock::now() - t0).count());
+        }
+        return best;
+    };
+    const double empty = timed(engine::DrawList());
+    struct Cost {
+        double ms;
+        std::size_t index;
+    };
+    std::vector<Cost> costs;
+    const auto& vertices = whole.vertices();
+    const auto& indices = whole.indices();
+    for (std::size_t c = 0; c < whole.commands().size(); ++c) {
+        const engine::DrawCommand& command = whole.commands()[c];
+        engine::DrawList one;
+        one.setCulling(false);
+        one.setBlendMode(command.blend);
+        if (command.clipped) one.pushClip(command.clip);
+        one.addTriangles(command.texture, &vertices[command.firstVertex], command.vertexCount,
+                         &indices[command.firstIndex], command.indexCount);
+        costs.push_back({timed(one) - empty, c});
+    }
+    std::sort(costs.begin(), costs.end(), [](const Cost& a, const Cost& b) { return a.ms > b.ms; });
+    for (std::size_t k = 0; k < costs.size() && k < 6; ++k) {
+        const engine::DrawCommand& command = whole.commands()[costs[k].index];
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+        for (std::uint32_t v = 0; v < command.vertexCount; ++v) {
+            const engine::Vec2& p = vertices[command.firstVertex + v].position;
+            x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
+            x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+        }
+        std::printf("    %6.2f ms  #%-3zu %-28s %s%s%4u vertices  (%.0f,%.0f)-(%.0f,%.0f) a=%d\n",
+                    costs[k].ms, costs[k].index,
+                    command.texture ? command.texture->getPath().c_str() : "(colour)",
+                    command.blend == engine::BlendMode::Additive ? "add " : "",
+                    command.opaque ? "opaque " : "", command.vertexCount, x0, y0, x1, y1,
+                    vertices[command.firstVertex].color.a);
+    }
+}
+
 double percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -141,6 +203,8 @@ bool parse(int argc, char** argv, Options& o) {
             o.every = std::max(1, std::atoi(argv[++i]));
         } else if (!std::strcmp(argv[i], "--seed") && hasValue) {
             o.seed = std::atol(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--commands")) {
+            o.commands = true;
         } else if (!std::strcmp(argv[i], "--resources") && hasValue) {
             o.resources = argv[++i];
             if (o.resources.back() != '/') o.resources += '/';
@@ -159,7 +223,7 @@ int main(int argc, char** argv) {
     Options o;
     if (!parse(argc, argv, o)) {
         std::fprintf(
-            stderr, "usage: bench_heavy_frames OUT_DIR [--every N] [--seed S] [--resources DIR]\n");
+            stderr, "usage: bench_heavy_frames OUT_DIR [--every N] [--seed S] [--resources DIR] [--commands]\n");
         return 2;
     }
     std::error_code ec;
@@ -230,6 +294,7 @@ int main(int argc, char** argv) {
         }
         if (moment) {
             printFrame("moment", d);
+            if (o.commands) printCommandCosts(*renderer);
             save(o, d);
         }
         // The slowest so far, images kept; the rest let go.

@@ -56,15 +56,28 @@ bool shownInTree(const Node* node) {
     return true;
 }
 
+bool drawnBefore(const Node* a, const Node* b) {
+    if (a->getLocalZOrder() != b->getLocalZOrder()) return a->getLocalZOrder() < b->getLocalZOrder();
+    return a->getOrderOfArrival() < b->getOrderOfArrival();
+}
+
 // Children in drawing order: by z, then in the order they were added.
 std::vector<Node*> drawOrder(const Node* parent) {
     std::vector<Node*> children(parent->getChildren().begin(), parent->getChildren().end());
-    std::stable_sort(children.begin(), children.end(), [](const Node* a, const Node* b) {
-        if (a->getLocalZOrder() != b->getLocalZOrder())
-            return a->getLocalZOrder() < b->getLocalZOrder();
-        return a->getOrderOfArrival() < b->getOrderOfArrival();
-    });
+    std::stable_sort(children.begin(), children.end(), drawnBefore);
     return children;
+}
+
+// f(child) for each child in drawing order. Read every frame while the player
+// steers, so children already in order (nearly always) are walked in place.
+template <class F>
+void forEachInDrawOrder(const Node* parent, F&& f) {
+    const auto& children = parent->getChildren();
+    if (std::is_sorted(children.begin(), children.end(), drawnBefore)) {
+        for (Node* child : children) f(child);
+        return;
+    }
+    for (Node* child : drawOrder(parent)) f(child);
 }
 
 engine::ui::ListView* listOf(const Node* node) {
@@ -80,27 +93,27 @@ bool pressableWidget(const engine::ui::Widget* widget) {
 // Pressable, visible controls below root in drawing order. Hidden subtrees
 // are skipped whole; a list contributes its items, not what is inside them.
 void collectFocusables(Node* root, std::vector<Node*>& out) {
-    for (Node* child : drawOrder(root)) {
-        if (!child->isVisible()) continue;
+    forEachInDrawOrder(root, [&out](Node* child) {
+        if (!child->isVisible()) return;
         if (auto* list = dynamic_cast<engine::ui::ListView*>(child)) {
             for (engine::ui::Widget* item : list->getItems())
                 if (item->isVisible() && item->isTouchEnabled() && item->isEnabled())
                     out.push_back(item);
-            continue;
+            return;
         }
         if (dynamic_cast<engine::ui::Button*>(child) || dynamic_cast<engine::ui::CheckBox*>(child) ||
             dynamic_cast<engine::ui::TextField*>(child)) {
             if (pressableWidget(static_cast<engine::ui::Widget*>(child))) out.push_back(child);
-            continue;
+            return;
         }
         // Controls drawn by hand (the host's own panels) follow the layouts' "btn" prefix.
         if (!dynamic_cast<engine::ui::Widget*>(child) && child->getName().rfind("btn", 0) == 0 &&
             hasArea(child)) {
             out.push_back(child);
-            continue;
+            return;
         }
         collectFocusables(child, out);
-    }
+    });
 }
 
 bool hasFocusable(Node* root) {
@@ -193,19 +206,14 @@ Node* InputMap::frontLayer() const {
 
     // The last-drawn dialog with something to press; dialogs inside dialogs included.
     Node* front = nullptr;
-    std::vector<Node*> pending = drawOrder(scene);
-    std::reverse(pending.begin(), pending.end());
-    std::vector<Node*> inOrder;
-    while (!pending.empty()) {
-        Node* node = pending.back();
-        pending.pop_back();
-        if (!node->isVisible()) continue;
-        inOrder.push_back(node);
-        std::vector<Node*> children = drawOrder(node);
-        for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back(*it);
-    }
-    for (Node* node : inOrder)
-        if (node->getLocalZOrder() >= kDialogZOrder && hasFocusable(node)) front = node;
+    auto visit = [&front](auto& self, const Node* parent) -> void {
+        forEachInDrawOrder(parent, [&](Node* node) {
+            if (!node->isVisible()) return;
+            if (node->getLocalZOrder() >= kDialogZOrder && hasFocusable(node)) front = node;
+            self(self, node);
+        });
+    };
+    visit(visit, scene);
     return front ? front : scene;
 }
 

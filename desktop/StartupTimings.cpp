@@ -76,6 +76,10 @@ void StartupTimings::markFirstFrame(const std::string& step) {
 void StartupTimings::addLoop(double workMs) {
     ++loops_;
     if (workMs > kFrameBudgetMs) ++slowLoops_;
+    if (workMs > slowestMs_) {
+        slowestMs_ = workMs;
+        slowestLoop_ = loops_;
+    }
 }
 
 std::string StartupTimings::report() const {
@@ -102,6 +106,13 @@ std::string StartupTimings::loopSummary() const {
     std::snprintf(line, sizeof line, "loops: %llu, over 16.7 ms: %llu",
                   static_cast<unsigned long long>(loops_),
                   static_cast<unsigned long long>(slowLoops_));
+    return line;
+}
+
+std::string StartupTimings::slowestLoopSummary() const {
+    char line[96];
+    std::snprintf(line, sizeof line, "slowest loop: %.1f ms (turn %llu)", slowestMs_,
+                  static_cast<unsigned long long>(slowestLoop_));
     return line;
 }
 

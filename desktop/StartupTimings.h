@@ -37,6 +37,8 @@ public:
     std::string report() const;
     // "loops: N, over 16.7 ms: M" (the exit summary of a window's run).
     std::string loopSummary() const;
+    // "slowest loop: N ms (turn T)", T counting from 1.
+    std::string slowestLoopSummary() const;
     std::uint64_t loops() const { return loops_; }
     std::uint64_t slowLoops() const { return slowLoops_; }
 
@@ -58,6 +60,8 @@ private:
     double nowMs() const;  // on the clock the start is on
 
     double startMs_ = 0;
+    double slowestMs_ = 0;
+    std::uint64_t slowestLoop_ = 0;
     bool fromProc_ = false;
     std::vector<Step> steps_;
     std::optional<double> firstFrameMs_;

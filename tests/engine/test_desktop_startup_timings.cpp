@@ -57,6 +57,7 @@ TEST(StartupTimings, OnlyLoopTurnsOverTheFrameBudgetCountAsSlow) {
     EXPECT_EQ(timings.loops(), 5u);
     EXPECT_EQ(timings.slowLoops(), 2u);
     EXPECT_EQ(timings.loopSummary(), "loops: 5, over 16.7 ms: 2");
+    EXPECT_EQ(timings.slowestLoopSummary(), "slowest loop: 40.0 ms (turn 5)");
 }
 
 class FirstSceneDelegate final : public engine::Application {

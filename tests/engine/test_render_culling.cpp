@@ -33,9 +33,9 @@ struct Frame {
     std::size_t vertexCount() const { return list.vertices().size(); }
 };
 
-// One frame of root through a SceneRenderer on a fresh 640 x 960 offscreen back end.
-Frame render(Node* root, bool culling, bool linear = false) {
-    SceneRenderer renderer(OffscreenBackend::create(640, 960));
+// One frame of root through a SceneRenderer on a fresh offscreen back end.
+Frame render(Node* root, bool culling, bool linear = false, int width = 640, int height = 960) {
+    SceneRenderer renderer(OffscreenBackend::create(width, height));
     renderer.getBackend()->setLinearFiltering(linear);
     renderer.setCulling(culling);
     renderer.setClearColor(Color4B(20, 40, 60, 255));
@@ -182,6 +182,25 @@ TEST(DrawCulling, OpaqueFullScreenLayerRemovesWhatLiesBelow) {
         // The cover and the block above it, nothing of what lies below.
         EXPECT_EQ(culled.vertexCount(), 8u);
         EXPECT_TRUE(samePixels(culled.image, render(root, false).image));
+    }
+}
+
+TEST(DrawCulling, ALayerFromTheViewsEdgeCoversItWhereTheEdgeFallsOnAWholePixel) {
+    struct Output {
+        int width, height;
+        bool covers;
+    };
+    // 640 x 960 and 600 x 600 (bars of 100 pixels) place the design area on whole
+    // pixels; at 601 x 600 its left edge falls at 100.5, where rounding decides.
+    for (const Output& o : {Output{640, 960, true}, Output{600, 600, true},
+                            Output{601, 600, false}}) {
+        SCOPED_TRACE(std::to_string(o.width) + "x" + std::to_string(o.height));
+        Node* root = Node::create();
+        root->addChild(colourBlock(10, 10, 300, 300, Color3B::RED));
+        root->addChild(colourBlock(0, 0, 642, 962, Color3B(30, 120, 220)));  // a sky
+        const Frame culled = render(root, true, false, o.width, o.height);
+        EXPECT_EQ(culled.list.coversView(), o.covers);
+        EXPECT_TRUE(samePixels(culled.image, render(root, false, false, o.width, o.height).image));
     }
 }
 

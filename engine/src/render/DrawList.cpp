@@ -29,8 +29,8 @@ bool outside(const Rect& view, float minX, float minY, float maxX, float maxY) {
 float cross(const Vec2& a, const Vec2& b) { return a.x * b.y - a.y * b.x; }
 
 // Corners bottom-left, bottom-right, top-left, top-right (either way round, so a
-// quarter turn counts) forming an upright rectangle that contains `view` with margin.
-bool quadCovers(const Vec2 c[4], const Rect& view) {
+// quarter turn counts) forming an upright rectangle that contains `view` with `margin`.
+bool quadCovers(const Vec2 c[4], const Rect& view, float margin) {
     const bool upright =
         c[0].y == c[1].y && c[2].y == c[3].y && c[0].x == c[2].x && c[1].x == c[3].x;
     const bool turned =
@@ -40,8 +40,8 @@ bool quadCovers(const Vec2 c[4], const Rect& view) {
     const float maxX = std::max({c[0].x, c[1].x, c[2].x, c[3].x});
     const float minY = std::min({c[0].y, c[1].y, c[2].y, c[3].y});
     const float maxY = std::max({c[0].y, c[1].y, c[2].y, c[3].y});
-    return minX <= view.getMinX() - kMargin && maxX >= view.getMaxX() + kMargin &&
-           minY <= view.getMinY() - kMargin && maxY >= view.getMaxY() + kMargin;
+    return minX <= view.getMinX() - margin && maxX >= view.getMaxX() + margin &&
+           minY <= view.getMinY() - margin && maxY >= view.getMaxY() + margin;
 }
 
 // Whether the triangles (c, ring[k], ring[k + 1]) tile a convex polygon, each pixel
@@ -149,7 +149,7 @@ void DrawList::addQuad(Texture2D* texture, const Vec2 corners[4], const Vec2 uv[
             const bool unclipped =
                 clipStack_.empty() || (visible.size.width >= viewRect_.size.width &&
                                        visible.size.height >= viewRect_.size.height);
-            if (opaque && unclipped && quadCovers(corners, viewRect_)) {
+            if (opaque && unclipped && quadCovers(corners, viewRect_, coverMargin_)) {
                 vertices_.clear();
                 indices_.clear();
                 commands_.clear();

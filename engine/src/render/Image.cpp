@@ -2,6 +2,7 @@
 #include <engine/platform/FileUtils.h>
 #include <engine/render/Image.h>
 #include <engine/render/ImageCheck.h>
+#include <engine/render/Texture2D.h>
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -70,11 +71,11 @@ bool readPictureFile(const std::string& fullPath, std::vector<std::uint8_t>& byt
 
 // The one way a picture file is decoded: checked first, then handed to the decoder of
 // its own format. IMG_LoadTyped_RW would still pick the decoder by sniffing the bytes,
-// so the format's own loader is called instead.
-Image decodeChecked(const std::uint8_t* data, std::size_t size, std::string& why) {
-    Image image;
+// so the format's own loader is called instead. Returns an RGBA32 surface, converted
+// only when the decoder gave another format (a PNG with alpha comes as RGBA32).
+SDL_Surface* decodeSurface(const std::uint8_t* data, std::size_t size, std::string& why) {
     const std::optional<ImageHeader> header = checkImage(data, size, why);
-    if (!header) return image;
+    if (!header) return nullptr;
     // size <= kMaxImageFileBytes, so it fits SDL's int.
     SDL_RWops* rw = SDL_RWFromConstMem(data, static_cast<int>(size));
     SDL_Surface* loaded = nullptr;
@@ -85,26 +86,36 @@ Image decodeChecked(const std::uint8_t* data, std::size_t size, std::string& why
     }
     if (!loaded) {
         why = std::string("decoder: ") + IMG_GetError();
-        return image;
+        return nullptr;
     }
     if (loaded->w != header->width || loaded->h != header->height) {
         why = "decoded size differs from the header";
         SDL_FreeSurface(loaded);
-        return image;
+        return nullptr;
     }
+    if (loaded->format->format == SDL_PIXELFORMAT_RGBA32) return loaded;
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(loaded);
-    if (!rgba) {
-        why = std::string("conversion: ") + SDL_GetError();
-        return image;
-    }
+    if (!rgba) why = std::string("conversion: ") + SDL_GetError();
+    return rgba;
+}
+
+Image decodeChecked(const std::uint8_t* data, std::size_t size, std::string& why) {
+    Image image;
+    SDL_Surface* rgba = decodeSurface(data, size, why);
+    if (!rgba) return image;
     image.width = rgba->w;
     image.height = rgba->h;
-    image.rgba.resize(static_cast<std::size_t>(image.width) * image.height * 4);
-    for (int y = 0; y < image.height; ++y)
-        std::memcpy(&image.rgba[static_cast<std::size_t>(y) * image.width * 4],
-                    static_cast<const std::uint8_t*>(rgba->pixels) + y * rgba->pitch,
-                    static_cast<std::size_t>(image.width) * 4);
+    const std::size_t row = static_cast<std::size_t>(image.width) * 4;
+    const auto* pixels = static_cast<const std::uint8_t*>(rgba->pixels);
+    if (static_cast<std::size_t>(rgba->pitch) == row) {
+        image.rgba.assign(pixels, pixels + row * image.height);
+    } else {
+        image.rgba.resize(row * image.height);
+        for (int y = 0; y < image.height; ++y)
+            std::memcpy(&image.rgba[row * y], pixels + static_cast<std::size_t>(y) * rgba->pitch,
+                        row);
+    }
     SDL_FreeSurface(rgba);
     return image;
 }
@@ -115,6 +126,17 @@ Image Image::tryLoad(const std::string& fullPath, std::string& why) {
     std::vector<std::uint8_t> bytes;
     if (!readPictureFile(fullPath, bytes, why)) return Image();
     return decodeChecked(bytes.data(), bytes.size(), why);
+}
+
+Texture2D* Texture2D::createFromFile(const std::string& fullPath, std::string& why) {
+    std::vector<std::uint8_t> bytes;
+    if (!readPictureFile(fullPath, bytes, why)) return nullptr;
+    // The decoder's own surface becomes the texture's pixels: no copy on the way.
+    SDL_Surface* rgba = decodeSurface(bytes.data(), bytes.size(), why);
+    if (!rgba) return nullptr;
+    Texture2D* texture = createWithSurface(rgba);
+    if (!texture) why = "no memory for the texture";
+    return texture;
 }
 
 Image Image::load(const std::string& fullPath) {

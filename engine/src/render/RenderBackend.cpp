@@ -17,4 +17,11 @@ void RenderBackend::setView(View* view) {
     if (view) view_ = view;
 }
 
+Rect RenderBackend::frameViewport() {
+    const Size output = getOutputSize();
+    if (!(view_->getFrameSize() == output) && output.width > 0 && output.height > 0)
+        view_->setFrameSize(output);
+    return view_->getViewportRect();
+}
+
 }  // namespace engine

@@ -1,6 +1,8 @@
 #include <engine/render/SceneRenderer.h>
 #include <engine/scene/Node.h>
 
+#include <cmath>
+
 namespace engine {
 
 SceneRenderer::SceneRenderer(std::unique_ptr<RenderBackend> backend)
@@ -20,7 +22,11 @@ void SceneRenderer::renderFrame(Node* scene, Node* overlay) {
     if (!backend_) return;
     if (View* view = backend_->getView()) {
         const Size& design = view->getDesignResolutionSize();
-        list_.setViewRect(Rect(0, 0, design.width, design.height));
+        const Rect vp = backend_->frameViewport();
+        auto whole = [](float v) { return v == std::floor(v); };
+        list_.setViewRect(Rect(0, 0, design.width, design.height),
+                          whole(vp.getMinX()) && whole(vp.getMinY()) && whole(vp.getMaxX()) &&
+                              whole(vp.getMaxY()));
     }
     buildDrawList(list_, scene, overlay);
     backend_->setNextFrameCovered(list_.coversView());

@@ -69,6 +69,8 @@ void SdlRenderBackend::destroyRenderer() {
     if (!renderer_) return;
     unregisterBackend(this);
     captureTarget_ = nullptr;        // freed with the renderer
+    frameTarget_ = nullptr;
+    frameInTarget_ = false;
     SDL_DestroyRenderer(renderer_);  // frees every texture uploaded to it
     renderer_ = nullptr;
 }
@@ -87,13 +89,94 @@ void SdlRenderBackend::beginFrame(const Color4B& clearColor) {
         view_->setFrameSize(output);
     const bool covered = nextFrameCovered_;
     nextFrameCovered_ = false;
+    frameInTarget_ = beginFrameInTarget();
     // Covered and no letterbox bars: every pixel is about to be written opaque.
-    const SDL_Rect design = viewportPixels(*view_);
+    const SDL_Rect design = viewportPixels(drawView());
+    const Size drawn = frameInTarget_ ? drawView().getFrameSize() : output;
     const bool noBars = design.x == 0 && design.y == 0 &&
-                        design.w == static_cast<int>(output.width) &&
-                        design.h == static_cast<int>(output.height);
+                        design.w == static_cast<int>(drawn.width) &&
+                        design.h == static_cast<int>(drawn.height);
     if (covered && noBars) return;
     clearOutput(clearColor);
+}
+
+bool SdlRenderBackend::wantsFrameTarget() const {
+    if (!drawsAtDesignSize_) return false;
+    const Size& designSize = view_->getDesignResolutionSize();
+    const int w = static_cast<int>(std::lround(designSize.width));
+    const int h = static_cast<int>(std::lround(designSize.height));
+    const SDL_Rect shown = viewportPixels(*view_);
+    return w > 0 && h > 0 && (shown.w != w || shown.h != h);
+}
+
+Rect SdlRenderBackend::frameViewport() {
+    const Rect onOutput = RenderBackend::frameViewport();
+    if (!renderer_ || !wantsFrameTarget()) return onOutput;
+    const Size& designSize = view_->getDesignResolutionSize();
+    return Rect(0, 0, std::round(designSize.width), std::round(designSize.height));
+}
+
+bool SdlRenderBackend::beginFrameInTarget() {
+    if (!wantsFrameTarget()) return false;
+    const Size& designSize = view_->getDesignResolutionSize();
+    const int w = static_cast<int>(std::lround(designSize.width));
+    const int h = static_cast<int>(std::lround(designSize.height));
+    if (frameTarget_) {
+        int tw = 0, th = 0;
+        SDL_QueryTexture(frameTarget_, nullptr, nullptr, &tw, &th);
+        if (tw != w || th != h) {
+            SDL_DestroyTexture(frameTarget_);
+            frameTarget_ = nullptr;
+        }
+    }
+    if (!frameTarget_) {
+        // The output's own format, so the one stretch a frame is a plain copy.
+        Uint32 format = SDL_PIXELFORMAT_RGBA32;
+        if (SDL_Window* window = SDL_RenderGetWindow(renderer_)) {
+            const Uint32 windowFormat = SDL_GetWindowPixelFormat(window);
+            if (windowFormat != SDL_PIXELFORMAT_UNKNOWN && SDL_BYTESPERPIXEL(windowFormat) == 4)
+                format = windowFormat;
+        }
+        frameTarget_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (!frameTarget_) {
+            log("Render: cannot make a %dx%d frame target, drawing at the output size: %s", w,
+                h, SDL_GetError());
+            drawsAtDesignSize_ = false;
+            return false;
+        }
+        SDL_SetTextureBlendMode(frameTarget_, SDL_BLENDMODE_NONE);
+    }
+    if (SDL_SetRenderTarget(renderer_, frameTarget_) != 0) {
+        log("Render: cannot draw into the frame target, drawing at the output size: %s",
+            SDL_GetError());
+        drawsAtDesignSize_ = false;
+        return false;
+    }
+    if (!frameView_) frameView_ = View::create("frame");
+    frameView_->setDesignResolutionSize(designSize.width, designSize.height,
+                                        ResolutionPolicy::SHOW_ALL);
+    frameView_->setFrameSize(Size(static_cast<float>(w), static_cast<float>(h)));
+    return true;
+}
+
+void SdlRenderBackend::finishFrame() {
+    if (!frameInTarget_ || !renderer_) return;
+    frameInTarget_ = false;
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    const SDL_Rect design = viewportPixels(*view_);
+    const Size output = getOutputSize();
+    if (design.x > 0 || design.y > 0 || design.w < static_cast<int>(output.width) ||
+        design.h < static_cast<int>(output.height)) {
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, borderColor_.r, borderColor_.g, borderColor_.b,
+                               borderColor_.a);
+        SDL_RenderClear(renderer_);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    }
+    SDL_SetTextureScaleMode(frameTarget_,
+                            linearFiltering_ ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    SDL_RenderCopy(renderer_, frameTarget_, nullptr, &design);
 }
 
 void SdlRenderBackend::clearOutput(const Color4B& clearColor) {
@@ -103,7 +186,7 @@ void SdlRenderBackend::clearOutput(const Color4B& clearColor) {
     SDL_SetRenderDrawColor(renderer_, borderColor_.r, borderColor_.g, borderColor_.b,
                            borderColor_.a);
     SDL_RenderClear(renderer_);
-    const SDL_Rect design = viewportPixels(*view_);
+    const SDL_Rect design = viewportPixels(drawView());
     SDL_SetRenderDrawColor(renderer_, clearColor.r, clearColor.g, clearColor.b, clearColor.a);
     SDL_RenderFillRect(renderer_, &design);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
@@ -160,7 +243,7 @@ void* SdlRenderBackend::textureFor(Texture2D* texture) {
 
 void SdlRenderBackend::drawList(const DrawList& list) {
     if (!renderer_) return;
-    const View& view = *view_;
+    const View& view = drawView();
     const SDL_Rect design = viewportPixels(view);
     const float scaleX = view.getScaleX();
     const float scaleY = view.getScaleY();
@@ -261,6 +344,8 @@ bool SdlRenderBackend::drawToImage(const DrawList& list, Size designSize, Size s
     const Color4B liveBorder = borderColor_;
     const bool liveLinear = linearFiltering_;
     const int liveCalls = geometryCalls_;
+    const bool liveInTarget = frameInTarget_;
+    frameInTarget_ = false;
     view_ = captureView_;
     borderColor_ = Color4B(0, 0, 0, 255);
     linearFiltering_ = true;
@@ -281,11 +366,14 @@ bool SdlRenderBackend::drawToImage(const DrawList& list, Size designSize, Size s
     borderColor_ = liveBorder;
     linearFiltering_ = liveLinear;
     geometryCalls_ = liveCalls;
+    frameInTarget_ = liveInTarget;
     return ok;
 }
 
 bool SdlRenderBackend::readPixels(Image& out) {
     if (!renderer_) return false;
+    // Mid-frame in the design-size target: the output is what that frame will show.
+    finishFrame();
     const Size size = getOutputSize();
     const int w = static_cast<int>(size.width);
     const int h = static_cast<int>(size.height);

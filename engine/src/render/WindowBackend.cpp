@@ -92,6 +92,7 @@ std::unique_ptr<WindowBackend> WindowBackend::create(const WindowOptions& option
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(renderer, &info) == 0 && info.name) backend->rendererName_ = info.name;
     backend->attachRenderer(renderer);
+    backend->setDrawsAtDesignSize(!accelerated);
     backend->view_->setFrameSize(backend->getOutputSize());
     return backend;
 }
@@ -108,7 +109,9 @@ WindowBackend::~WindowBackend() {
 }
 
 void WindowBackend::endFrame() {
-    if (getRenderer()) SDL_RenderPresent(getRenderer());
+    if (!getRenderer()) return;
+    finishFrame();
+    SDL_RenderPresent(getRenderer());
 }
 
 bool WindowBackend::setFullscreen(bool on) {

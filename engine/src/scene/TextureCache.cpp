@@ -51,11 +51,7 @@ Texture2D* TextureCache::addImage(const std::string& fileName) {
     } else {
         // Image reads and checks the file before any decoder sees it (ImageCheck.h).
         std::string why;
-        const Image image = Image::tryLoad(key, why);
-        if (!image.empty()) {
-            texture = Texture2D::createWithRGBA(image.width, image.height, image.rgba.data());
-            if (!texture) why = "no memory for the texture";
-        }
+        texture = Texture2D::createFromFile(key, why);
         if (!texture && reportedMissing_.insert(key).second)
             log("TextureCache: cannot load \"%s\": %s; showing a placeholder", fileName.c_str(),
                 why.c_str());

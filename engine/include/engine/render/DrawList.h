@@ -78,9 +78,13 @@ public:
     bool isCulling() const { return culling_; }
     // The visible area in design units (the back end's design rectangle). Until it
     // is set only transparent geometry is culled. clear() keeps it.
-    void setViewRect(const Rect& designRect) {
+    // wholePixelEdges: the view's edges fall on whole output pixels, so an opaque
+    // quad reaching exactly to an edge covers it (a sky drawn from x = 0); otherwise
+    // a covering quad must reach a design unit past the view, for rounding.
+    void setViewRect(const Rect& designRect, bool wholePixelEdges = false) {
         viewRect_ = designRect;
         hasViewRect_ = true;
+        coverMargin_ = wholePixelEdges ? 0.0f : 1.0f;
     }
     // True when an opaque quad covering the whole view replaced everything before it,
     // so the back end need not clear the design area.
@@ -112,6 +116,7 @@ private:
     bool culling_ = true;
     bool hasViewRect_ = false;
     Rect viewRect_;
+    float coverMargin_ = 1.0f;
     bool coversView_ = false;
     std::vector<std::uint32_t> keptScratch_;
     std::vector<Vec2> ringScratch_;

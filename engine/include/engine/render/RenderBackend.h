@@ -46,6 +46,9 @@ public:
     virtual Size getOutputSize() const = 0;
     // A window draws every frame; an offscreen target only when asked.
     virtual bool drawsEveryFrame() const = 0;
+    // Before a frame: the view brought to the output's size, and the design area in
+    // the pixels the frame is drawn in.
+    virtual Rect frameViewport();
 
     // The design-to-output mapping. Defaults to a private 640 x 960 show-all view;
     // set the director's view so input mapping and drawing agree. Retained. The

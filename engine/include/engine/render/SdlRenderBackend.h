@@ -30,6 +30,7 @@ public:
     bool drawToImage(const DrawList& list, Size designSize, Size sizePx, const Color4B& clearColor,
                      Image& out) override;
     Size getOutputSize() const override;
+    Rect frameViewport() override;
 
     SDL_Renderer* getRenderer() const { return renderer_; }
     // SDL_RenderGeometry calls made in the last frame (one per command).
@@ -42,11 +43,22 @@ public:
     void setReleasesCpuCopies(bool release) { releasesCpuCopies_ = release; }
     bool releasesCpuCopies() const { return releasesCpuCopies_; }
 
+    // Draws each frame at the design size into a target and scales it to the output
+    // once. For SDL's software renderer, which otherwise stretches every sprite by
+    // the view's scale (bilinear, through a scratch surface for blended ones): in a
+    // 614 x 921 window that stretching was 60 % of the frame. Does nothing while the
+    // output is the design size.
+    void setDrawsAtDesignSize(bool on) { drawsAtDesignSize_ = on; }
+    bool drawsAtDesignSize() const { return drawsAtDesignSize_; }
+
 protected:
     SdlRenderBackend() = default;
     // Takes ownership; registers the back end for texture clean-up.
     void attachRenderer(SDL_Renderer* renderer);
     void destroyRenderer();
+    // Ends a frame drawn at the design size: scales it to the output (see
+    // setDrawsAtDesignSize). Before presenting.
+    void finishFrame();
 
 private:
     // The back end's own copy of the texture, uploaded or refreshed as needed.
@@ -54,11 +66,23 @@ private:
     void applyClip(bool clipped, const Rect& designClip);
     // Clears to the border colour, then the view's design area to clearColor.
     void clearOutput(const Color4B& clearColor);
+    // Points the renderer at the design-size frame target; false when the frame is
+    // drawn straight to the output.
+    bool beginFrameInTarget();
+    // Whether this frame will be drawn into the design-size target.
+    bool wantsFrameTarget() const;
+    // The view the frame's geometry is placed by: the target's while drawing into it.
+    const View& drawView() const { return frameInTarget_ ? *frameView_ : *view_; }
 
     SDL_Renderer* renderer_ = nullptr;
     // The capture target and its view, made on the first capture and kept.
     SDL_Texture* captureTarget_ = nullptr;
     RefPtr<View> captureView_;
+    // The design-size frame target and its view, made on first use.
+    bool drawsAtDesignSize_ = false;
+    bool frameInTarget_ = false;
+    SDL_Texture* frameTarget_ = nullptr;
+    RefPtr<View> frameView_;
     std::uint64_t uploadCount_ = 0;
     bool releasesCpuCopies_ = false;
     // Per-frame scratch, kept between frames.

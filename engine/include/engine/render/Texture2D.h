@@ -23,6 +23,9 @@ public:
     static Texture2D* createWithRGBA(int width, int height, const std::uint8_t* pixels);
     // Takes ownership of the surface (converted to RGBA if needed).
     static Texture2D* createWithSurface(SDL_Surface* surface);
+    // A picture file (PNG or JPEG), checked and decoded straight into the texture's
+    // pixels (Image::tryLoad's checks and limits). Null with the reason in `why`.
+    static Texture2D* createFromFile(const std::string& fullPath, std::string& why);
     // A visible stand-in for a picture that could not be loaded: magenta and
     // black checks, so a missing asset shows on screen.
     static Texture2D* createPlaceholder(int width = 64, int height = 64);
