@@ -3,7 +3,6 @@
 #include "RankingOverlay.h"
 
 #include <engine/core/Director.h>
-#include <engine/layout/LayoutLoader.h>
 #include <engine/scene/DrawNode.h>
 #include <engine/scene/Scene.h>
 #include <engine/ui/Button.h>
@@ -14,7 +13,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <string_view>
+#include <vector>
 
 namespace desktop {
 
@@ -150,19 +152,36 @@ struct PlayControls {
     Node* skip = nullptr;
 };
 
-Node* shownChild(Node* root, const char* name) {
-    Node* node = engine::layout::findChild(root, name);
-    return node && shownInTree(node) && hasArea(node) ? node : nullptr;
-}
+Node* shown(Node* node) { return node && shownInTree(node) && hasArea(node) ? node : nullptr; }
 
 PlayControls findPlayControls(engine::Scene* scene) {
     PlayControls c;
     if (!scene) return c;
-    c.up = shownChild(scene, "spUp");
-    c.down = shownChild(scene, "spDown");
-    c.slider = dynamic_cast<engine::ui::Slider*>(shownChild(scene, "slider"));
-    c.pause = shownChild(scene, "btnPause");
-    c.skip = shownChild(scene, "btnSkip");
+    // Each name's first node breadth first below the scene, as layout::findChild finds
+    // it, all five in one walk: this runs several times a frame while the player steers.
+    static constexpr std::string_view kNames[] = {"spUp", "spDown", "slider", "btnPause",
+                                                  "btnSkip"};
+    Node* found[std::size(kNames)] = {};
+    std::size_t missing = std::size(kNames);
+    static thread_local std::vector<Node*> queue;
+    queue.clear();
+    queue.push_back(scene);
+    for (std::size_t i = 0; i < queue.size() && missing > 0; ++i) {
+        for (Node* child : queue[i]->getChildren()) {
+            for (std::size_t k = 0; k < std::size(kNames); ++k) {
+                if (!found[k] && child->getName() == kNames[k]) {
+                    found[k] = child;
+                    --missing;
+                }
+            }
+            queue.push_back(child);
+        }
+    }
+    c.up = shown(found[0]);
+    c.down = shown(found[1]);
+    c.slider = dynamic_cast<engine::ui::Slider*>(shown(found[2]));
+    c.pause = shown(found[3]);
+    c.skip = shown(found[4]);
     return c;
 }
 

@@ -19,10 +19,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <initializer_list>
 #include <optional>
-#include <sstream>
 #include <string_view>
 #include <vector>
 
@@ -569,11 +567,13 @@ Node* Builder::build(const Json& o, const std::string& path, int depth) {
 Node* emptyNode() { return Node::create(); }
 
 Node* findBelow(Node* root, std::string_view name) {
-    std::deque<Node*> queue{root};
-    while (!queue.empty()) {
-        Node* n = queue.front();
-        queue.pop_front();
-        for (Node* child : n->getChildren()) {
+    // Breadth first. The desktop host looks controls up every frame of play, so the
+    // queue keeps its storage.
+    static thread_local std::vector<Node*> queue;
+    queue.clear();
+    queue.push_back(root);
+    for (std::size_t i = 0; i < queue.size(); ++i) {
+        for (Node* child : queue[i]->getChildren()) {
             if (child->getName() == name) return child;
             queue.push_back(child);
         }
@@ -623,10 +623,14 @@ Node* load(const std::string& fileName) {
 Node* findChild(Node* root, const std::string& namePath) {
     if (!root) return nullptr;
     Node* current = root;
-    std::stringstream parts(namePath);
-    std::string part;
-    while (current && std::getline(parts, part, '/')) {
-        if (!part.empty()) current = findBelow(current, part);
+    const std::string_view path(namePath);
+    std::size_t start = 0;
+    while (current) {
+        const std::size_t slash = path.find('/', start);
+        const std::size_t end = slash == std::string_view::npos ? path.size() : slash;
+        if (end > start) current = findBelow(current, path.substr(start, end - start));
+        if (slash == std::string_view::npos) break;
+        start = slash + 1;
     }
     return current == root ? nullptr : current;
 }
