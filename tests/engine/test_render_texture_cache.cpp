@@ -130,6 +130,51 @@ TEST_F(TextureCacheTest, PicturesOnlyTheOldSceneShowedGoWithIt) {
     EXPECT_EQ(linesNaming("garbage.png"), 1);
 }
 
+TEST_F(TextureCacheTest, BigPicturesNothingHasShownForSomeSecondsGoDuringTheScene) {
+    // 600 x 600 is above the director's size for dropping; red_blue.png is below it.
+    const Image big{600, 600, std::vector<std::uint8_t>(600 * 600 * 4, 200)};
+    ASSERT_TRUE(big.savePNG(dir_ / "pics/big.png"));
+    ASSERT_TRUE(big.savePNG(dir_ / "pics/big2.png"));
+    ASSERT_GE(600u * 600u * 4u, Director::kIdleTextureMinBytes);
+    TextureCache& cache = TextureCache::getInstance();
+    Director* director = Director::getInstance();
+    Scene* scene = Scene::create();
+    Sprite* shown = Sprite::create("big2.png");
+    scene->addChild(shown);
+    Sprite* gone = Sprite::create("big.png");
+    scene->addChild(gone);
+    Sprite* small = Sprite::create("red_blue.png");
+    scene->addChild(small);
+    Texture2D* made = solidTexture(600, 600, kWhite);
+    cache.addTexture(made, "made in code");
+    director->runWithScene(scene);
+    harness_->step(1);
+    gone->removeFromParent();  // the enemy has left: nothing holds its picture now
+    small->removeFromParent();
+    ASSERT_EQ(cache.getTextureCount(), 4u);
+
+    const int frames = static_cast<int>(Director::kTextureIdleSec * 60);
+    harness_->step(frames - 60);
+    EXPECT_NE(cache.getTextureForKey("big.png"), nullptr) << "kept for a while";
+    harness_->step(3 * 60);
+    EXPECT_EQ(cache.getTextureForKey("big.png"), nullptr);
+    EXPECT_NE(cache.getTextureForKey("red_blue.png"), nullptr) << "small: kept with the scene";
+    EXPECT_EQ(cache.getTextureForKey("big2.png"), shown->getTexture()) << "still shown";
+    EXPECT_EQ(cache.getTextureForKey("made in code"), made) << "made in code: cannot be loaded";
+
+    // Let go and taken again within the time: the same texture, not a second load. The
+    // loaded one is marked by a size the file does not have.
+    std::vector<std::uint8_t> marked(601 * 600 * 4, 9);
+    shown->getTexture()->updateRGBA(601, 600, marked.data());
+    shown->removeFromParent();
+    harness_->step(frames - 60);
+    scene->addChild(Sprite::create("big2.png"));
+    harness_->step(frames);
+    ASSERT_NE(cache.getTextureForKey("big2.png"), nullptr);
+    EXPECT_EQ(cache.getTextureForKey("big2.png")->getPixelsWide(), 601) << "loaded again";
+    EXPECT_FALSE(cache.addImage("big.png")->isPlaceholder()) << "asked again, it loads";
+}
+
 TEST_F(TextureCacheTest, BadPictureGivesAPlaceholderAndOneLogLinePerName) {
     for (const char* name : {"missing.png", "garbage.png"}) {
         SCOPED_TRACE(name);

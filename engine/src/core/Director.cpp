@@ -124,12 +124,17 @@ void Director::mainLoop(float dtSec) {
             runningAfterDraw_.clear();
         }
         ++totalFrames_;
+        clockSec_ += dtSec;
     }
     AutoreleasePool::current().clear();
     if (dropUnusedTextures_) {
         dropUnusedTextures_ = false;
         if (TextureCache* textures = TextureCache::getInstanceIfMade())
             textures->removeUnusedTextures();
+    } else if (clockSec_ - lastIdleSweepSec_ >= kIdleTextureSweepSec) {
+        lastIdleSweepSec_ = clockSec_;
+        if (TextureCache* textures = TextureCache::getInstanceIfMade())
+            textures->removeIdleTextures(clockSec_, kTextureIdleSec, kIdleTextureMinBytes);
     }
 }
 

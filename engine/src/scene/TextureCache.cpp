@@ -101,6 +101,7 @@ void TextureCache::removeTexture(Texture2D* texture) {
 void TextureCache::removeAllTextures() {
     byName_.clear();
     loadedKeys_.clear();
+    idleSince_.clear();
     textures_.clear();
 }
 
@@ -116,6 +117,34 @@ void TextureCache::removeUnusedTextures() {
             forgetNamesOf(it->second.get());
             textures_.erase(it);
         }
+        idleSince_.erase(*key);
+        key = loadedKeys_.erase(key);
+    }
+}
+
+void TextureCache::removeIdleTextures(double nowSec, double idleSec, std::size_t minBytes) {
+    for (auto key = loadedKeys_.begin(); key != loadedKeys_.end();) {
+        auto it = textures_.find(*key);
+        const bool small =
+            it != textures_.end() && static_cast<std::size_t>(it->second->getPixelsWide()) *
+                                             static_cast<std::size_t>(it->second->getPixelsHigh()) *
+                                             4 <
+                                         minBytes;
+        if (it != textures_.end() && (small || it->second->getReferenceCount() > 1)) {
+            idleSince_.erase(*key);
+            ++key;
+            continue;
+        }
+        const auto [since, first] = idleSince_.try_emplace(*key, nowSec);
+        if (first || nowSec - since->second < idleSec) {
+            ++key;
+            continue;
+        }
+        if (it != textures_.end()) {
+            forgetNamesOf(it->second.get());
+            textures_.erase(it);
+        }
+        idleSince_.erase(since);
         key = loadedKeys_.erase(key);
     }
 }

@@ -66,6 +66,13 @@ public:
     void setAnimationInterval(double intervalSec) { animationInterval_ = intervalSec; }
     double getAnimationInterval() const { return animationInterval_; }
 
+    // Once a second of game time a frame also drops the pictures of kIdleTextureMinBytes
+    // or more that nothing has shown for kTextureIdleSec (TextureCache::removeIdleTextures);
+    // a scene's going drops those it alone showed at once.
+    static constexpr double kIdleTextureSweepSec = 1.0;
+    static constexpr double kTextureIdleSec = 5.0;
+    static constexpr std::size_t kIdleTextureMinBytes = 1024 * 1024;
+
     // One frame; dtSec is its elapsed time in seconds (1/60 in the game).
     void mainLoop(float dtSec);
     float getDeltaTime() const { return deltaTime_; }
@@ -113,6 +120,9 @@ private:
     bool paused_ = false;
     bool animating_ = true;
     bool dropUnusedTextures_ = false;  // a scene went this frame
+    // Game time, for dropping pictures nothing has shown for a while.
+    double clockSec_ = 0;
+    double lastIdleSweepSec_ = 0;
     double animationInterval_ = 1.0 / 60.0;
     float deltaTime_ = 0.0f;
     std::uint64_t totalFrames_ = 0;

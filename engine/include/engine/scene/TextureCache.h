@@ -40,6 +40,12 @@ public:
     // (the director calls it when a scene has gone); asking again loads them again.
     // Textures put in with addTexture stay: they cannot be made again.
     void removeUnusedTextures();
+    // The same for pictures of minBytes or more that nothing but the cache has held at
+    // every call for idleSec or more (nowSec: a clock of the caller's). The director
+    // calls it once a second of play, so a big enemy's pictures go some seconds after it
+    // has, and a long stage does not keep every picture it ever showed; the small ones
+    // that come and go (remarks, icons, sparks) stay until the scene goes.
+    void removeIdleTextures(double nowSec, double idleSec, std::size_t minBytes = 0);
     std::size_t getTextureCount() const { return textures_.size(); }
 
 private:
@@ -54,6 +60,8 @@ private:
     std::unordered_map<std::string, Texture2D*> byName_;
     // Keys of the textures loaded from files (removeUnusedTextures may drop those).
     std::unordered_set<std::string> loadedKeys_;
+    // Since when each loaded picture has been seen held by the cache alone.
+    std::unordered_map<std::string, double> idleSince_;
     // Names already reported missing, so each is logged once.
     std::unordered_set<std::string> reportedMissing_;
 };
