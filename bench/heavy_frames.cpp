@@ -1,7 +1,8 @@
 // Heavy-frame benchmark: the autopilot (desktop/pilot) plays the shipped stage
 // headless with a fixed seed, and stage frames are drawn on the software back end
 // (OffscreenBackend, 640 x 960) twice, with the draw list's culling off and on
-// (SceneRenderer::setCulling). Each pair is drawn warm (once untimed, so its
+// (SceneRenderer::setCulling; "on" also has the back end blend stretched quads
+// itself, SdlRenderBackend::setDrawsStretchedQuads). Each pair is drawn warm (once untimed, so its
 // pictures are uploaded, then timed) and its pixels compared.
 //
 // Drawn: every Nth stage frame, each whole second of 181-193 s and 309-314 s (the
@@ -95,6 +96,8 @@ constexpr int kTimedDraws = 3;
 double timedDraw(engine::SceneRenderer& renderer, engine::Node* scene, engine::Node* overlay,
                  bool culling, engine::Image& image) {
     renderer.setCulling(culling);
+    // "Off" is everything as before: SDL draws the stretched quads too.
+    static_cast<engine::SdlRenderBackend*>(renderer.getBackend())->setDrawsStretchedQuads(culling);
     renderer.renderFrame(scene, overlay);
     double best = 1e9;
     for (int i = 0; i < kTimedDraws; ++i) {

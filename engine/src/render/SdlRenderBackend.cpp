@@ -4,6 +4,8 @@
 #include <engine/render/SdlRenderBackend.h>
 #include <engine/render/Texture2D.h>
 
+#include "SoftwareQuads.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -51,6 +53,36 @@ SDL_Rect viewportPixels(const View& view) {
     const int x1 = static_cast<int>(std::lround(vp.getMaxX()));
     const int y1 = static_cast<int>(std::lround(vp.getMaxY()));
     return SDL_Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
+// The quad starting at index i of the command, when it is one SDL's software renderer
+// copies as a rectangle: two triangles as DrawList::addQuad makes them, upright in
+// the output and in the texture, not mirrored, one colour.
+bool stretchedQuad(const DrawList& list, const DrawCommand& command, std::uint32_t i,
+                   const float* xy, software::Quad& out) {
+    const std::uint32_t* idx = list.indices().data() + command.firstIndex + i;
+    const std::uint32_t b = idx[0];
+    if (idx[1] != b + 1 || idx[2] != b + 2 || idx[3] != b + 1 || idx[4] != b + 3 ||
+        idx[5] != b + 2 || b + 3 >= command.vertexCount)
+        return false;
+    const DrawVertex* v = list.vertices().data() + command.firstVertex + b;
+    const float* p = xy + 2 * (command.firstVertex + b);
+    // bottom-left, bottom-right, top-left, top-right; output y grows downwards
+    const float blX = p[0], blY = p[1], brX = p[2], brY = p[3];
+    const float tlX = p[4], tlY = p[5], trX = p[6], trY = p[7];
+    if (blX != tlX || brX != trX || blY != brY || tlY != trY || !(tlX < trX) || !(tlY < blY))
+        return false;
+    if (v[0].texCoord.x != v[2].texCoord.x || v[1].texCoord.x != v[3].texCoord.x ||
+        v[0].texCoord.y != v[1].texCoord.y || v[2].texCoord.y != v[3].texCoord.y ||
+        !(v[2].texCoord.x < v[3].texCoord.x) || !(v[2].texCoord.y < v[0].texCoord.y))
+        return false;
+    if (!(v[0].color == v[1].color) || !(v[0].color == v[2].color) || !(v[0].color == v[3].color))
+        return false;
+    out = software::Quad{tlX,           tlY,           brX,
+                         brY,           v[2].texCoord.x, v[2].texCoord.y,
+                         v[1].texCoord.x, v[1].texCoord.y,
+                         SDL_Color{v[0].color.r, v[0].color.g, v[0].color.b, v[0].color.a}};
+    return true;
 }
 
 }  // namespace
@@ -262,6 +294,12 @@ void SdlRenderBackend::drawList(const DrawList& list) {
     }
 
     const auto& indices = list.indices();
+    ownQuads_ = 0;
+    // Our own blits need the very surface SDL draws into, and nearest sampling.
+    SDL_Surface* target = drawsStretchedQuads_ && !linearFiltering_ && !frameInTarget_ &&
+                                  !SDL_GetRenderTarget(renderer_)
+                              ? softwareTarget()
+                              : nullptr;
     for (const DrawCommand& command : list.commands()) {
         if (command.indexCount == 0) continue;
         SDL_Rect clip = design;
@@ -295,13 +333,38 @@ void SdlRenderBackend::drawList(const DrawList& list) {
         SDL_SetRenderDrawBlendMode(renderer_, blend);
 
         const DrawVertex& first = vertices[command.firstVertex];
-        SDL_RenderGeometryRaw(renderer_, texture, xy + 2 * command.firstVertex, 2 * sizeof(float),
-                              reinterpret_cast<const SDL_Color*>(&first.color), sizeof(DrawVertex),
-                              &first.texCoord.x, sizeof(DrawVertex),
-                              static_cast<int>(command.vertexCount),
-                              indices.data() + command.firstIndex,
-                              static_cast<int>(command.indexCount), sizeof(std::uint32_t));
-        ++geometryCalls_;
+        auto geometry = [&](std::uint32_t fromIndex, std::uint32_t count) {
+            if (count == 0) return;
+            SDL_RenderGeometryRaw(renderer_, texture, xy + 2 * command.firstVertex,
+                                  2 * sizeof(float),
+                                  reinterpret_cast<const SDL_Color*>(&first.color),
+                                  sizeof(DrawVertex), &first.texCoord.x, sizeof(DrawVertex),
+                                  static_cast<int>(command.vertexCount),
+                                  indices.data() + command.firstIndex + fromIndex,
+                                  static_cast<int>(count), sizeof(std::uint32_t));
+            ++geometryCalls_;
+        };
+        SDL_Surface* pixels = texture ? command.texture->getSurface() : nullptr;
+        if (!target || !pixels || command.opaque || command.blend != BlendMode::Normal) {
+            geometry(0, command.indexCount);
+            continue;
+        }
+        // Stretched quads go to our own blit (SoftwareQuads.h), the rest to SDL, in order.
+        std::uint32_t pending = 0;  // indices not yet handed to SDL, from this one
+        std::uint32_t i = 0;
+        for (; i + 6 <= command.indexCount; i += 6) {
+            software::Quad quad;
+            if (!stretchedQuad(list, command, i, xy, quad)) continue;
+            geometry(pending, i - pending);
+            SDL_RenderFlush(renderer_);
+            if (software::drawStretchedQuad(target, clip, pixels, quad, columnScratch_)) {
+                pending = i + 6;
+                ++ownQuads_;
+            } else {
+                pending = i;
+            }
+        }
+        geometry(pending, command.indexCount - pending);
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);

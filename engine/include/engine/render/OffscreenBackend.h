@@ -21,6 +21,9 @@ public:
     bool drawsEveryFrame() const override { return false; }
     bool readPixels(Image& out) override;
 
+protected:
+    SDL_Surface* softwareTarget() const override { return surface_; }
+
 private:
     OffscreenBackend() = default;
 

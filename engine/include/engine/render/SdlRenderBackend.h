@@ -14,6 +14,7 @@
 #include <vector>
 
 struct SDL_Renderer;
+struct SDL_Surface;
 struct SDL_Texture;
 
 namespace engine {
@@ -51,6 +52,14 @@ public:
     void setDrawsAtDesignSize(bool on) { drawsAtDesignSize_ = on; }
     bool drawsAtDesignSize() const { return drawsAtDesignSize_; }
 
+    // A back end drawing into its own surface with nearest sampling blends stretched
+    // quads (a reticle scaled up) itself, with SDL's pixels but visiting only what shows
+    // and skipping transparent texels (SoftwareQuads.h). On by default; off draws all
+    // through SDL (the heavy-frame bench compares the two).
+    void setDrawsStretchedQuads(bool on) { drawsStretchedQuads_ = on; }
+    // Quads the last drawList drew that way.
+    int getOwnQuadsLastList() const { return ownQuads_; }
+
 protected:
     SdlRenderBackend() = default;
     // Takes ownership; registers the back end for texture clean-up.
@@ -59,6 +68,8 @@ protected:
     // Ends a frame drawn at the design size: scales it to the output (see
     // setDrawsAtDesignSize). Before presenting.
     void finishFrame();
+    // The surface SDL's software renderer draws into, when the back end owns one.
+    virtual SDL_Surface* softwareTarget() const { return nullptr; }
 
 private:
     // The back end's own copy of the texture, uploaded or refreshed as needed.
@@ -88,6 +99,9 @@ private:
     // Per-frame scratch, kept between frames.
     std::vector<std::uint8_t> vertexScratch_;
     std::vector<int> indexScratch_;
+    std::vector<int> columnScratch_;
+    bool drawsStretchedQuads_ = true;
+    int ownQuads_ = 0;
     int geometryCalls_ = 0;
 };
 

@@ -1,0 +1,139 @@
+#include "SoftwareQuads.h"
+
+#include <algorithm>
+
+namespace engine::software {
+
+namespace {
+
+// dst = src * a / 255 + dst * (255 - a) / 255 after modulation, as SDL's generated
+// blitters compute it (SDL_blit_auto.c), in whole numbers.
+struct Source {
+    std::uint32_t r, g, b, a;
+};
+
+Source modulated(std::uint32_t texel, const SDL_Color& m) {
+    Source s{texel & 0xff, (texel >> 8) & 0xff, (texel >> 16) & 0xff, texel >> 24};
+    s.r = s.r * m.r / 255;
+    s.g = s.g * m.g / 255;
+    s.b = s.b * m.b / 255;
+    s.a = s.a * m.a / 255;
+    s.r = s.r * s.a / 255;
+    s.g = s.g * s.a / 255;
+    s.b = s.b * s.a / 255;
+    return s;
+}
+
+std::uint32_t over(const Source& s, std::uint32_t d) {
+    const std::uint32_t keep = 255 - s.a;
+    const std::uint32_t r = s.r + keep * (d & 0xff) / 255;
+    const std::uint32_t g = s.g + keep * ((d >> 8) & 0xff) / 255;
+    const std::uint32_t b = s.b + keep * ((d >> 16) & 0xff) / 255;
+    const std::uint32_t a = s.a + keep * (d >> 24) / 255;
+    return r | (g << 8) | (b << 16) | (a << 24);
+}
+
+const std::uint32_t* row(SDL_Surface* surface, int y) {
+    return reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(surface->pixels) +
+                                                  static_cast<std::size_t>(y) * surface->pitch);
+}
+
+std::uint32_t* writableRow(SDL_Surface* surface, int y) {
+    return reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) +
+                                            static_cast<std::size_t>(y) * surface->pitch);
+}
+
+}  // namespace
+
+bool drawStretchedQuad(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* texture,
+                       const Quad& q, std::vector<int>& columns) {
+    if (!target || !texture || !target->pixels || !texture->pixels) return false;
+    if (target->format->format != SDL_PIXELFORMAT_RGBA32 ||
+        texture->format->format != SDL_PIXELFORMAT_RGBA32)
+        return false;
+    const int tw = texture->w, th = texture->h;
+    // Far corners beyond any target: SDL's int conversions would be undefined, so SDL
+    // gets those (it culls them itself).
+    constexpr float kFar = 1 << 24;
+    for (float v : {q.x0, q.y0, q.x1, q.y1})
+        if (!(v > -kFar && v < kFar)) return false;
+    const int sx = static_cast<int>(q.u0 * static_cast<float>(tw));
+    const int sy = static_cast<int>(q.v0 * static_cast<float>(th));
+    const int sw = static_cast<int>(q.u1 * static_cast<float>(tw)) - sx;
+    const int sh = static_cast<int>(q.v1 * static_cast<float>(th)) - sy;
+    const int dx = static_cast<int>(q.x0), dy = static_cast<int>(q.y0);
+    const int dw = static_cast<int>(q.x1 - q.x0), dh = static_cast<int>(q.y1 - q.y0);
+    if (sw <= 0 || sh <= 0 || sx < 0 || sy < 0 || sx + sw > tw || sy + sh > th) return false;
+    if (dw <= 0 || dh <= 0 || (sw == dw && sh == dh)) return false;
+
+    const bool inside = dx >= 0 && dy >= 0 && dx + dw <= target->w && dy + dh <= target->h;
+    // Inside its target SDL stretches straight into it, clipping the stretch its own
+    // way: only a quad the clip leaves whole is ours.
+    if (inside && (dx < clip.x || dy < clip.y || dx + dw > clip.x + clip.w ||
+                   dy + dh > clip.y + clip.h))
+        return false;
+    const SDL_Rect quad{dx, dy, dw, dh};
+    const SDL_Rect bounds{0, 0, target->w, target->h};
+    SDL_Rect within, visible;
+    if (!SDL_IntersectRect(&quad, &clip, &within) ||
+        !SDL_IntersectRect(&within, &bounds, &visible))
+        return true;  // nothing of it shows, as with SDL
+
+    const std::uint32_t incx = (static_cast<std::uint32_t>(sw) << 16) / static_cast<std::uint32_t>(dw);
+    const std::uint32_t incy = (static_cast<std::uint32_t>(sh) << 16) / static_cast<std::uint32_t>(dh);
+    columns.resize(static_cast<std::size_t>(visible.w));
+    for (int k = 0; k < visible.w; ++k) {
+        const auto ox = static_cast<std::uint32_t>(visible.x + k - dx);
+        columns[k] = sx + static_cast<int>((incx / 2 + ox * incx) >> 16);
+    }
+    auto texelRow = [&](int y) {
+        const auto oy = static_cast<std::uint32_t>(y - dy);
+        return row(texture, sy + static_cast<int>((incy / 2 + oy * incy) >> 16));
+    };
+
+    const SDL_Color& m = q.color;
+    const bool plain = m.r == 255 && m.g == 255 && m.b == 255 && m.a == 255;
+    if (!inside && plain) {
+        // SDL stretches the whole quad into a scratch surface and blits that with the
+        // blend of its plain blitters: stretch just the part that shows, and let SDL's
+        // blit blend it.
+        SDL_Surface* part = SDL_CreateRGBSurfaceWithFormat(0, visible.w, visible.h, 32,
+                                                           SDL_PIXELFORMAT_RGBA32);
+        if (!part) return false;
+        for (int y = 0; y < visible.h; ++y) {
+            const std::uint32_t* src = texelRow(visible.y + y);
+            std::uint32_t* dst = writableRow(part, y);
+            for (int k = 0; k < visible.w; ++k) dst[k] = src[columns[k]];
+        }
+        SDL_SetSurfaceBlendMode(part, SDL_BLENDMODE_BLEND);
+        SDL_Rect saved;
+        SDL_GetClipRect(target, &saved);
+        SDL_SetClipRect(target, &clip);
+        SDL_Rect at = visible;
+        SDL_BlitSurface(part, nullptr, target, &at);
+        SDL_SetClipRect(target, &saved);
+        SDL_FreeSurface(part);
+        return true;
+    }
+
+    for (int y = visible.y; y < visible.y + visible.h; ++y) {
+        const std::uint32_t* src = texelRow(y);
+        std::uint32_t* dst = writableRow(target, y) + visible.x;
+        // Neighbouring pixels mostly show the same texel of a picture scaled up.
+        std::uint32_t lastTexel = 0;
+        Source s = modulated(0, m);
+        for (int k = 0; k < visible.w; ++k) {
+            const std::uint32_t texel = src[columns[k]];
+            if ((texel >> 24) == 0) continue;  // leaves the pixel as it is, as the blend would
+            if (texel != lastTexel) {
+                lastTexel = texel;
+                s = modulated(texel, m);
+            }
+            if (s.a == 0) continue;
+            dst[k] = over(s, dst[k]);
+        }
+    }
+    return true;
+}
+
+}  // namespace engine::software

@@ -1,0 +1,126 @@
+// The offscreen back end blends stretched quads itself (scaled-up reticles): every
+// frame must come out pixel for pixel as SDL's software renderer draws it.
+#include "test_render_support.h"
+
+#include <engine/render/DrawList.h>
+#include <engine/render/OffscreenBackend.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+
+namespace {
+
+using namespace engine;
+using namespace render_test;
+
+struct Frame {
+    std::string name;
+    int width, height;  // the back end's output; the design stays 640 x 960
+    bool clipped;       // every quad under one clip rectangle
+    bool plainWhite;    // no tint and full opacity: the case SDL blends another way
+};
+
+// Random quads over a random background; the same list for both draws.
+DrawList randomList(std::mt19937& rng, Texture2D* sheet, Texture2D* background, const Frame& f) {
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    DrawList list;
+    list.setCulling(false);
+    list.addRect(background, AffineTransform::IDENTITY, Rect(0, 0, 640, 960), Rect(0, 0, 1, 1),
+                 Color4B(255, 255, 255, 255));
+    if (f.clipped) list.pushClip(Rect(50 + 100 * unit(rng), 80 + 200 * unit(rng), 400, 500));
+    const float tw = static_cast<float>(sheet->getPixelsWide());
+    const float th = static_cast<float>(sheet->getPixelsHigh());
+    for (int i = 0; i < 60; ++i) {
+        // A sheet frame on whole texels, as sprite frames are.
+        const float u0 = std::floor(unit(rng) * (tw - 2)), v0 = std::floor(unit(rng) * (th - 2));
+        const float u1 = u0 + 1 + std::floor(unit(rng) * (tw - u0 - 1));
+        const float v1 = v0 + 1 + std::floor(unit(rng) * (th - v0 - 1));
+        const Rect uv(u0 / tw, v0 / th, (u1 - u0) / tw, (v1 - v0) / th);
+        // From a fraction of the screen to several times it, partly off it.
+        const float scale = 0.3f + 9.0f * unit(rng) * unit(rng);
+        const float w = (u1 - u0) * scale * 3, h = (v1 - v0) * scale * 3;
+        const float x = -w / 2 + (640 + w / 2) * unit(rng), y = -h / 2 + (960 + h / 2) * unit(rng);
+        auto anyByte = [&] { return static_cast<std::uint8_t>(std::min(255.0f, 256 * unit(rng))); };
+        Color4B colour(255, 255, 255, 255);
+        if (!f.plainWhite) {
+            colour = i % 3 == 0 ? Color4B(255, 255, 255, anyByte())
+                                : Color4B(anyByte(), anyByte(), anyByte(), anyByte());
+        }
+        list.addRect(sheet, AffineTransform::IDENTITY, Rect(x, y, w, h), uv, colour);
+    }
+    return list;
+}
+
+Image draw(OffscreenBackend& backend, const DrawList& list, bool own) {
+    backend.setDrawsStretchedQuads(own);
+    backend.beginFrame(Color4B(10, 20, 30, 255));
+    backend.drawList(list);
+    backend.endFrame();
+    Image image;
+    backend.readPixels(image);
+    return image;
+}
+
+TEST(StretchedQuads, OwnBlendsGiveSdlsPixelsInEveryCase) {
+    std::mt19937 rng(20261225);
+    std::uniform_int_distribution<int> byte(0, 255);
+    // Texels transparent, opaque and in between, as pictures have them.
+    Texture2D* sheet = makeTexture(37, 53, [&](int, int) {
+        const int kind = byte(rng) % 3;
+        return Color4B(byte(rng), byte(rng), byte(rng),
+                       kind == 0 ? 0 : kind == 1 ? 255 : byte(rng));
+    });
+    Texture2D* background = makeTexture(640, 960, [&](int, int) {
+        return Color4B(byte(rng), byte(rng), byte(rng), byte(rng));
+    });
+    const Frame frames[] = {
+        {"tinted and fading, 640 x 960", 640, 960, false, false},
+        {"plain white, 640 x 960", 640, 960, false, true},
+        {"under a clip", 640, 960, true, false},
+        {"plain white under a clip", 640, 960, true, true},
+        {"scaled output, 601 x 900", 601, 900, false, false},
+        {"plain white, scaled output", 601, 900, false, true},
+    };
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(f.name);
+        auto backend = OffscreenBackend::create(f.width, f.height);
+        ASSERT_NE(backend, nullptr);
+        for (int round = 0; round < 4; ++round) {
+            const DrawList list = randomList(rng, sheet, background, f);
+            const Image sdl = draw(*backend, list, false);
+            EXPECT_EQ(backend->getOwnQuadsLastList(), 0);
+            const Image own = draw(*backend, list, true);
+            EXPECT_GT(backend->getOwnQuadsLastList(), 10) << "the case was not exercised";
+            ASSERT_EQ(sdl.rgba.size(), own.rgba.size());
+            long differing = 0;
+            for (std::size_t i = 0; i < sdl.rgba.size(); i += 4)
+                differing += std::memcmp(&sdl.rgba[i], &own.rgba[i], 4) != 0;
+            EXPECT_EQ(differing, 0) << "round " << round;
+        }
+    }
+}
+
+TEST(StretchedQuads, LinearSamplingAndCapturesStayWithSdl) {
+    Texture2D* picture = solidTexture(8, 8, Color4B(200, 10, 10, 128));
+    DrawList list;
+    list.addRect(picture, AffineTransform::IDENTITY, Rect(10, 10, 300, 300), Rect(0, 0, 1, 1),
+                 Color4B(255, 255, 255, 255));
+    auto backend = OffscreenBackend::create(640, 960);
+    draw(*backend, list, true);
+    EXPECT_EQ(backend->getOwnQuadsLastList(), 1);
+    backend->setLinearFiltering(true);  // SDL's bilinear stretch is not ours to copy
+    draw(*backend, list, true);
+    EXPECT_EQ(backend->getOwnQuadsLastList(), 0);
+    backend->setLinearFiltering(false);
+    Image capture;
+    ASSERT_TRUE(backend->drawToImage(list, Size(640, 960), Size(320, 480),
+                                     Color4B(0, 0, 0, 255), capture));
+    EXPECT_EQ(backend->getOwnQuadsLastList(), 0) << "a capture draws into SDL's own target";
+}
+
+}  // namespace
