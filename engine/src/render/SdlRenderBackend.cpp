@@ -357,7 +357,8 @@ void SdlRenderBackend::drawList(const DrawList& list) {
             if (!stretchedQuad(list, command, i, xy, quad)) continue;
             geometry(pending, i - pending);
             SDL_RenderFlush(renderer_);
-            if (software::drawStretchedQuad(target, clip, pixels, quad, columnScratch_)) {
+            if (software::drawStretchedQuad(target, clip, pixels, command.texture->visibleRuns(),
+                                            quad, columnScratch_)) {
                 pending = i + 6;
                 ++ownQuads_;
             } else {

@@ -46,7 +46,8 @@ std::uint32_t* writableRow(SDL_Surface* surface, int y) {
 }  // namespace
 
 bool drawStretchedQuad(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* texture,
-                       const Quad& q, std::vector<int>& columns) {
+                       const Texture2D::VisibleRuns* runs, const Quad& q,
+                       std::vector<int>& columns) {
     if (!target || !texture || !target->pixels || !texture->pixels) return false;
     if (target->format->format != SDL_PIXELFORMAT_RGBA32 ||
         texture->format->format != SDL_PIXELFORMAT_RGBA32)
@@ -86,10 +87,11 @@ bool drawStretchedQuad(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* t
         const auto ox = static_cast<std::uint32_t>(visible.x + k - dx);
         columns[k] = sx + static_cast<int>((incx / 2 + ox * incx) >> 16);
     }
-    auto texelRow = [&](int y) {
+    auto texelY = [&](int y) {
         const auto oy = static_cast<std::uint32_t>(y - dy);
-        return row(texture, sy + static_cast<int>((incy / 2 + oy * incy) >> 16));
+        return sy + static_cast<int>((incy / 2 + oy * incy) >> 16);
     };
+    auto texelRow = [&](int y) { return row(texture, texelY(y)); };
 
     const SDL_Color& m = q.color;
     const bool plain = m.r == 255 && m.g == 255 && m.b == 255 && m.a == 255;
@@ -116,13 +118,11 @@ bool drawStretchedQuad(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* t
         return true;
     }
 
-    for (int y = visible.y; y < visible.y + visible.h; ++y) {
-        const std::uint32_t* src = texelRow(y);
-        std::uint32_t* dst = writableRow(target, y) + visible.x;
-        // Neighbouring pixels mostly show the same texel of a picture scaled up.
-        std::uint32_t lastTexel = 0;
-        Source s = modulated(0, m);
-        for (int k = 0; k < visible.w; ++k) {
+    // Neighbouring pixels mostly show the same texel of a picture scaled up.
+    std::uint32_t lastTexel = 0;
+    Source s = modulated(0, m);
+    auto blend = [&](const std::uint32_t* src, std::uint32_t* dst, int from, int to) {
+        for (int k = from; k < to; ++k) {
             const std::uint32_t texel = src[columns[k]];
             if ((texel >> 24) == 0) continue;  // leaves the pixel as it is, as the blend would
             if (texel != lastTexel) {
@@ -131,6 +131,25 @@ bool drawStretchedQuad(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* t
             }
             if (s.a == 0) continue;
             dst[k] = over(s, dst[k]);
+        }
+    };
+    for (int y = visible.y; y < visible.y + visible.h; ++y) {
+        const int ty = texelY(y);
+        const std::uint32_t* src = row(texture, ty);
+        std::uint32_t* dst = writableRow(target, y) + visible.x;
+        if (!runs) {
+            blend(src, dst, 0, visible.w);
+            continue;
+        }
+        // Only the columns that show a visible texel: columns[] rises with k, so each run
+        // of visible texels is one range of columns.
+        for (std::uint32_t r = runs->rowStart[ty]; r < runs->rowStart[ty + 1]; r += 2) {
+            const int begin = runs->spans[r], end = runs->spans[r + 1];
+            const int from = static_cast<int>(
+                std::lower_bound(columns.begin(), columns.end(), begin) - columns.begin());
+            const int to = static_cast<int>(
+                std::lower_bound(columns.begin() + from, columns.end(), end) - columns.begin());
+            blend(src, dst, from, to);
         }
     }
     return true;

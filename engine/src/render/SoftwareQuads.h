@@ -15,6 +15,8 @@
 // plain white, so that case hands the visible part of the stretch to SDL's blit.
 #pragma once
 
+#include <engine/render/Texture2D.h>
+
 #include <SDL.h>
 
 #include <cstdint>
@@ -30,9 +32,11 @@ struct Quad {
 
 // Draws quad from texture (RGBA32) into target (RGBA32, the renderer's own surface)
 // within clip, "over"; false, drawing nothing, when it is a case left to SDL (no
-// stretch, or a stretched quad crossing a clip inside its target). The caller has
-// flushed SDL's queue. scratch keeps its storage between calls.
+// stretch, or a stretched quad crossing a clip inside its target). runs, when given,
+// are the texture's visible texels (Texture2D::visibleRuns): only those are visited.
+// The caller has flushed SDL's queue. scratch keeps its storage between calls.
 bool drawStretchedQuad(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* texture,
-                       const Quad& quad, std::vector<int>& scratch);
+                       const Texture2D::VisibleRuns* runs, const Quad& quad,
+                       std::vector<int>& scratch);
 
 }  // namespace engine::software

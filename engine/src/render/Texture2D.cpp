@@ -105,6 +105,7 @@ Texture2D::~Texture2D() {
 }
 
 void Texture2D::updateRGBA(int width, int height, const std::uint8_t* pixels) {
+    runs_.reset();
     if (width == width_ && height == height_ && surface_ && pixels) {
         auto* dst = static_cast<std::uint8_t*>(surface_->pixels);
         const std::size_t row = static_cast<std::size_t>(width) * 4;
@@ -125,6 +126,31 @@ void Texture2D::updateRGBA(int width, int height, const std::uint8_t* pixels) {
 void Texture2D::releaseCpuCopy() {
     if (surface_) SDL_FreeSurface(surface_);
     surface_ = nullptr;
+    runs_.reset();
+}
+
+const Texture2D::VisibleRuns* Texture2D::visibleRuns() {
+    if (!surface_ || !surface_->pixels || surface_->w > 0xffff) return nullptr;
+    if (runs_) return runs_.get();
+    auto runs = std::make_unique<VisibleRuns>();
+    runs->rowStart.reserve(static_cast<std::size_t>(surface_->h) + 1);
+    for (int y = 0; y < surface_->h; ++y) {
+        runs->rowStart.push_back(static_cast<std::uint32_t>(runs->spans.size()));
+        const auto* row = static_cast<const std::uint8_t*>(surface_->pixels) +
+                          static_cast<std::size_t>(y) * surface_->pitch;
+        int x = 0;
+        while (x < surface_->w) {
+            while (x < surface_->w && row[x * 4 + 3] == 0) ++x;  // RGBA32: alpha is byte 4
+            if (x == surface_->w) break;
+            const int begin = x;
+            while (x < surface_->w && row[x * 4 + 3] != 0) ++x;
+            runs->spans.push_back(static_cast<std::uint16_t>(begin));
+            runs->spans.push_back(static_cast<std::uint16_t>(x));
+        }
+    }
+    runs->rowStart.push_back(static_cast<std::uint32_t>(runs->spans.size()));
+    runs_ = std::move(runs);
+    return runs_.get();
 }
 
 void Texture2D::setUploadDeleter(UploadDeleter deleter) { gUploadDeleter = deleter; }

@@ -10,6 +10,7 @@
 #include <engine/base/Types.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,16 @@ public:
     // Frees the CPU copy; the size stays. Back ends that already uploaded keep
     // drawing; one that has not cannot draw it until updateRGBA gives new pixels.
     void releaseCpuCopy();
+    // The texels with alpha above 0, as runs along each row, found from the CPU copy on
+    // first use and forgotten when the pixels change: drawing code skips what cannot
+    // show. Row y's runs are spans[rowStart[y] .. rowStart[y + 1]), each {begin, end}.
+    struct VisibleRuns {
+        std::vector<std::uint32_t> rowStart;
+        std::vector<std::uint16_t> spans;  // begin, end, begin, end, ...
+    };
+    // Null without a CPU copy.
+    const VisibleRuns* visibleRuns();
+
     // Bumped whenever the pixels change, so back ends know to upload again.
     std::uint64_t getVersion() const { return version_; }
     // Replaces the pixels (same contract as createWithRGBA).
@@ -78,6 +89,7 @@ private:
     std::string path_;
     std::uint64_t version_ = 1;
     std::vector<Upload> uploads_;
+    std::unique_ptr<VisibleRuns> runs_;
 };
 
 }  // namespace engine
