@@ -7,7 +7,7 @@
 //
 // Drawn: every Nth stage frame, each whole second of 181-193 s and 309-314 s (the
 // lock-on reticles and the satellite's attack) and every sixth of a second from
-// 311 to 313 s (its beams and flash). Times are the fastest of three
+// 238 to 240 s (the robot's end) and from 311 to 313 s (the satellite's beams and flash). Times are the fastest of three
 // timed draws. Written to OUT_DIR: the pair
 // of PNGs of those seconds and of the 10 slowest frames (by the draw without
 // culling), as t<seconds>_nocull.png / t<seconds>_cull.png. Printed: one line per
@@ -112,6 +112,8 @@ double timedDraw(engine::SceneRenderer& renderer, engine::Node* scene, engine::N
 bool wanted(int stageFrame) {
     // The satellite's beams and flash, every sixth of a second from 311 to 313 s.
     if (stageFrame >= 311 * 60 && stageFrame <= 313 * 60 && stageFrame % 10 == 0) return true;
+    // The robot's end, every sixth of a second from 238 to 240 s.
+    if (stageFrame >= 238 * 60 && stageFrame <= 240 * 60 && stageFrame % 10 == 0) return true;
     if (stageFrame % 60 != 0) return false;
     const int sec = stageFrame / 60;
     // The reticles, and the seconds around the satellite's attack.

@@ -293,6 +293,37 @@ TEST(DrawCulling, CoveringFanOfOneColourBecomesOneQuadWithTheSamePixels) {
     EXPECT_TRUE(samePixels(culled.image, render(root, false).image));
 }
 
+TEST(DrawCulling, AFanRoundACentreOffScreenBecomesAStripWithTheSamePixels) {
+    struct StripCase {
+        const char* name;
+        Vec2 centre;
+        float radius;
+        float alpha;
+    } cases[] = {
+        {"the rim of a huge flash rising from below", {320, -29600}, 30000, 0.9f},
+        {"a dot whose centre is off the left edge", {-200, 500}, 420, 0.6f},
+        {"an opaque one above the screen", {320, 1500}, 900, 1.0f},
+    };
+    for (const StripCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Node* root = Node::create();
+        root->addChild(colourBlock(10, 10, 300, 300, Color3B::RED));
+        auto* dot = DrawNode::create();
+        dot->drawDot(c.centre, c.radius, Color4F(0.2f, 0.9f, 1, c.alpha));
+        root->addChild(dot);
+        const Frame culled = render(root, true);
+        const Frame whole = render(root, false);
+        // A strip has no triangle to the centre: none of its indices name it.
+        const auto& indices = culled.list.indices();
+        ASSERT_FALSE(culled.list.commands().empty());
+        const DrawCommand& fan = culled.list.commands().back();
+        for (std::uint32_t i = fan.firstIndex; i < fan.firstIndex + fan.indexCount; ++i)
+            EXPECT_NE(culled.list.vertices()[fan.firstVertex + indices[i]].position, c.centre);
+        EXPECT_LT(fan.indexCount, whole.list.commands().back().indexCount);
+        EXPECT_TRUE(samePixels(culled.image, whole.image));
+    }
+}
+
 TEST(DrawCulling, OpaqueCommandsAreWrittenWithoutBlendingToTheSamePixels) {
     Texture2D* opaque = makeTexture(40, 30, [](int x, int y) {
         return Color4B(static_cast<std::uint8_t>(x * 6), static_cast<std::uint8_t>(y * 8), 90, 255);

@@ -45,9 +45,9 @@ bool quadCovers(const Vec2 c[4], const Rect& view, float margin) {
 }
 
 // Whether the triangles (c, ring[k], ring[k + 1]) tile a convex polygon, each pixel
-// inside it once, and that polygon contains `view` with margin. `closed`: the ring
-// wraps round c (a dot); otherwise c is itself a corner (a filled polygon).
-bool fanCovers(const Vec2& c, const std::vector<Vec2>& ring, bool closed, const Rect& view) {
+// inside it once. `closed`: the ring wraps round c (a dot); otherwise c is itself a
+// corner (a filled polygon). sign: the polygon's turning direction.
+bool convexFan(const Vec2& c, const std::vector<Vec2>& ring, bool closed, int& sign) {
     const std::size_t n = ring.size() + (closed ? 0 : 1);
     if (n < 3) return false;
     // The polygon's corners: the ring, after c when c is a corner.
@@ -56,7 +56,7 @@ bool fanCovers(const Vec2& c, const std::vector<Vec2>& ring, bool closed, const 
     };
     // Convex and turning once: every corner turns the same way, by 2 pi in all.
     float turning = 0.0f;
-    int sign = 0;
+    sign = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const Vec2 in = poly(i) - poly((i + n - 1) % n);
         const Vec2 out = poly((i + 1) % n) - poly(i);
@@ -72,6 +72,17 @@ bool fanCovers(const Vec2& c, const std::vector<Vec2>& ring, bool closed, const 
         const float area = cross(ring[k] - c, ring[(k + 1) % ring.size()] - c);
         if (!(area * static_cast<float>(sign) > 0)) return false;
     }
+    return true;
+}
+
+// A convex fan (convexFan) whose polygon contains `view` with margin.
+bool fanCovers(const Vec2& c, const std::vector<Vec2>& ring, bool closed, const Rect& view) {
+    int sign = 0;
+    if (!convexFan(c, ring, closed, sign)) return false;
+    const std::size_t n = ring.size() + (closed ? 0 : 1);
+    auto poly = [&](std::size_t i) -> const Vec2& {
+        return closed ? ring[i] : (i == 0 ? c : ring[i - 1]);
+    };
     const Vec2 corners[4] = {{view.getMinX() - kMargin, view.getMinY() - kMargin},
                              {view.getMaxX() + kMargin, view.getMinY() - kMargin},
                              {view.getMinX() - kMargin, view.getMaxY() + kMargin},
@@ -258,6 +269,40 @@ void DrawList::addTrianglesCulled(Texture2D* texture, const DrawVertex* vertices
                                                 {(corners[0] + corners[3]) * 0.5f, colour, {}}};
                     static constexpr std::uint32_t kFan[12] = {4, 0, 1, 4, 1, 3, 4, 3, 2, 4, 2, 0};
                     appendTriangles(nullptr, quad, 5, kFan, 12);
+                }
+                t = end;
+                continue;
+            }
+            const Vec2& centre = vertices[indices[t]].position;
+            int sign = 0;
+            if (uniform && triangles >= 8 && !visible.containsPoint(centre) &&
+                convexFan(centre, ring, closed, sign)) {
+                // Slivers from a centre off screen (a huge dot's edge) each cost SDL
+                // their whole bounding box: the same polygon as a strip across it covers
+                // the same pixels (the rasteriser is watertight) in far fewer of them.
+                std::vector<std::uint32_t>& corners = polygonScratch_;
+                corners.clear();
+                if (!closed) corners.push_back(indices[t]);
+                for (std::size_t k = t; k < end; k += 3) corners.push_back(indices[k + 1]);
+                if (!closed) corners.push_back(indices[end - 1]);
+                const std::size_t n = corners.size();
+                std::size_t lo = 1, hi = n - 1;
+                std::uint32_t a = corners[0], b = corners[lo++];
+                bool fromHigh = true;
+                while (lo <= hi) {
+                    const std::uint32_t c = corners[fromHigh ? hi-- : lo++];
+                    fromHigh = !fromHigh;
+                    const Vec2& pa = vertices[a].position;
+                    const Vec2& pb = vertices[b].position;
+                    const Vec2& pc = vertices[c].position;
+                    if (!outside(visible, std::min({pa.x, pb.x, pc.x}), std::min({pa.y, pb.y, pc.y}),
+                                 std::max({pa.x, pb.x, pc.x}), std::max({pa.y, pb.y, pc.y}))) {
+                        kept.push_back(a);
+                        kept.push_back(b);
+                        kept.push_back(c);
+                    }
+                    a = b;
+                    b = c;
                 }
                 t = end;
                 continue;

@@ -9,7 +9,9 @@
 // alpha is 0, geometry wholly outside the view, and everything before an opaque
 // quad that covers the whole view (the design-area clear included, see
 // coversView()). A convex fan of one colour that covers the whole view (a huge
-// drawDot) becomes one quad over the view: every pixel is still blended once.
+// drawDot) becomes one quad over the view: every pixel is still blended once. One
+// whose centre lies off the view (the rim of a huge dot) is drawn as a strip across
+// the same polygon: the same pixels, without slivers that each cost their bounding box.
 // setCulling(false) draws everything as given (debug, and the pixel comparisons
 // of the heavy-frame bench).
 #pragma once
@@ -120,6 +122,7 @@ private:
     bool coversView_ = false;
     std::vector<std::uint32_t> keptScratch_;
     std::vector<Vec2> ringScratch_;
+    std::vector<std::uint32_t> polygonScratch_;
 };
 
 }  // namespace engine
