@@ -23,6 +23,7 @@ struct Frame {
     int width, height;  // the back end's output; the design stays 640 x 960
     bool clipped;       // every quad under one clip rectangle
     bool plainWhite;    // no tint and full opacity: the case SDL blends another way
+    bool additive = false;
 };
 
 // Random quads over a random background; the same list for both draws.
@@ -32,6 +33,7 @@ DrawList randomList(std::mt19937& rng, Texture2D* sheet, Texture2D* background, 
     list.setCulling(false);
     list.addRect(background, AffineTransform::IDENTITY, Rect(0, 0, 640, 960), Rect(0, 0, 1, 1),
                  Color4B(255, 255, 255, 255));
+    if (f.additive) list.setBlendMode(BlendMode::Additive);
     if (f.clipped) list.pushClip(Rect(50 + 100 * unit(rng), 80 + 200 * unit(rng), 400, 500));
     const float tw = static_cast<float>(sheet->getPixelsWide());
     const float th = static_cast<float>(sheet->getPixelsHigh());
@@ -85,6 +87,8 @@ TEST(StretchedQuads, OwnBlendsGiveSdlsPixelsInEveryCase) {
         {"plain white under a clip", 640, 960, true, true},
         {"scaled output, 601 x 900", 601, 900, false, false},
         {"plain white, scaled output", 601, 900, false, true},
+        {"additive, tinted and fading", 640, 960, false, false, true},
+        {"additive, plain white, under a clip", 640, 960, true, true, true},
     };
     for (const Frame& f : frames) {
         SCOPED_TRACE(f.name);

@@ -81,7 +81,8 @@ bool stretchedQuad(const DrawList& list, const DrawCommand& command, std::uint32
     out = software::Quad{tlX,           tlY,           brX,
                          brY,           v[2].texCoord.x, v[2].texCoord.y,
                          v[1].texCoord.x, v[1].texCoord.y,
-                         SDL_Color{v[0].color.r, v[0].color.g, v[0].color.b, v[0].color.a}};
+                         SDL_Color{v[0].color.r, v[0].color.g, v[0].color.b, v[0].color.a},
+                         command.blend == BlendMode::Additive};
     return true;
 }
 
@@ -345,7 +346,7 @@ void SdlRenderBackend::drawList(const DrawList& list) {
             ++geometryCalls_;
         };
         SDL_Surface* pixels = texture ? command.texture->getSurface() : nullptr;
-        if (!target || !pixels || command.opaque || command.blend != BlendMode::Normal) {
+        if (!target || !pixels || command.opaque) {
             geometry(0, command.indexCount);
             continue;
         }

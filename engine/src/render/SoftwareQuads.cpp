@@ -33,6 +33,13 @@ std::uint32_t over(const Source& s, std::uint32_t d) {
     return r | (g << 8) | (b << 16) | (a << 24);
 }
 
+std::uint32_t added(const Source& s, std::uint32_t d) {
+    const std::uint32_t r = std::min<std::uint32_t>(255, s.r + (d & 0xff));
+    const std::uint32_t g = std::min<std::uint32_t>(255, s.g + ((d >> 8) & 0xff));
+    const std::uint32_t b = std::min<std::uint32_t>(255, s.b + ((d >> 16) & 0xff));
+    return r | (g << 8) | (b << 16) | (d & 0xff000000u);
+}
+
 const std::uint32_t* row(SDL_Surface* surface, int y) {
     return reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(surface->pixels) +
                                                   static_cast<std::size_t>(y) * surface->pitch);
@@ -95,7 +102,7 @@ bool drawStretchedQuad(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* t
 
     const SDL_Color& m = q.color;
     const bool plain = m.r == 255 && m.g == 255 && m.b == 255 && m.a == 255;
-    if (!inside && plain) {
+    if (!inside && plain && !q.additive) {
         // SDL stretches the whole quad into a scratch surface and blits that with the
         // blend of its plain blitters: stretch just the part that shows, and let SDL's
         // blit blend it.
@@ -130,7 +137,7 @@ bool drawStretchedQuad(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* t
                 s = modulated(texel, m);
             }
             if (s.a == 0) continue;
-            dst[k] = over(s, dst[k]);
+            dst[k] = q.additive ? added(s, dst[k]) : over(s, dst[k]);
         }
     };
     for (int y = visible.y; y < visible.y + visible.h; ++y) {

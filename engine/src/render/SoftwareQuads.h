@@ -13,6 +13,8 @@
 // modulated by the vertex colour; a quad reaching past its target is stretched into a
 // scratch surface and blitted, which SDL does with another blend when the colour is
 // plain white, so that case hands the visible part of the stretch to SDL's blit.
+// Additive quads add src * a / 255 to each colour, capped at 255, alpha kept, in every
+// case.
 #pragma once
 
 #include <engine/render/Texture2D.h>
@@ -28,10 +30,11 @@ struct Quad {
     float x0, y0, x1, y1;  // output pixels, top-left and bottom-right corners
     float u0, v0, u1, v1;  // texture coordinates of those corners (0..1)
     SDL_Color color;
+    bool additive;  // src * a added to dst (alpha kept); otherwise "over"
 };
 
 // Draws quad from texture (RGBA32) into target (RGBA32, the renderer's own surface)
-// within clip, "over"; false, drawing nothing, when it is a case left to SDL (no
+// within clip, "over" or added; false, drawing nothing, when it is a case left to SDL (no
 // stretch, or a stretched quad crossing a clip inside its target). runs, when given,
 // are the texture's visible texels (Texture2D::visibleRuns): only those are visited.
 // The caller has flushed SDL's queue. scratch keeps its storage between calls.
