@@ -55,6 +55,16 @@ SDL_Rect viewportPixels(const View& view) {
     return SDL_Rect{x0, y0, x1 - x0, y1 - y0};
 }
 
+// A target texture kept between frames goes when the size it must have changes.
+void dropUnlessSized(SDL_Texture*& texture, int w, int h) {
+    if (!texture) return;
+    int tw = 0, th = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+    if (tw == w && th == h) return;
+    SDL_DestroyTexture(texture);
+    texture = nullptr;
+}
+
 // The quad starting at index i of the command, when it is one SDL's software renderer
 // copies as a rectangle: two triangles as DrawList::addQuad makes them, upright in
 // the output and in the texture, not mirrored, one colour.
@@ -154,14 +164,7 @@ bool SdlRenderBackend::beginFrameInTarget() {
     const Size& designSize = view_->getDesignResolutionSize();
     const int w = static_cast<int>(std::lround(designSize.width));
     const int h = static_cast<int>(std::lround(designSize.height));
-    if (frameTarget_) {
-        int tw = 0, th = 0;
-        SDL_QueryTexture(frameTarget_, nullptr, nullptr, &tw, &th);
-        if (tw != w || th != h) {
-            SDL_DestroyTexture(frameTarget_);
-            frameTarget_ = nullptr;
-        }
-    }
+    dropUnlessSized(frameTarget_, w, h);
     if (!frameTarget_) {
         // The output's own format, so the one stretch a frame is a plain copy.
         Uint32 format = SDL_PIXELFORMAT_RGBA32;
@@ -378,14 +381,7 @@ bool SdlRenderBackend::drawToImage(const DrawList& list, Size designSize, Size s
     const int w = static_cast<int>(std::lround(sizePx.width));
     const int h = static_cast<int>(std::lround(sizePx.height));
     if (w <= 0 || h <= 0 || designSize.width <= 0 || designSize.height <= 0) return false;
-    if (captureTarget_) {
-        int tw = 0, th = 0;
-        SDL_QueryTexture(captureTarget_, nullptr, nullptr, &tw, &th);
-        if (tw != w || th != h) {
-            SDL_DestroyTexture(captureTarget_);
-            captureTarget_ = nullptr;
-        }
-    }
+    dropUnlessSized(captureTarget_, w, h);
     if (!captureTarget_) {
         captureTarget_ =
             SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h);
