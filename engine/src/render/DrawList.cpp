@@ -275,11 +275,12 @@ void DrawList::addTrianglesCulled(Texture2D* texture, const DrawVertex* vertices
             }
             const Vec2& centre = vertices[indices[t]].position;
             int sign = 0;
-            if (uniform && triangles >= 8 && !visible.containsPoint(centre) &&
+            if (uniform && colour.a != 0 && triangles >= 8 &&
                 convexFan(centre, ring, closed, sign)) {
-                // Slivers from a centre off screen (a huge dot's edge) each cost SDL
-                // their whole bounding box: the same polygon as a strip across it covers
-                // the same pixels (the rasteriser is watertight) in far fewer of them.
+                // Each sliver of a fan costs SDL its whole bounding box (a dot's slivers
+                // add up to six times its area, those from a centre far off screen to
+                // many screens): the same polygon as a strip across it covers the same
+                // pixels (the rasteriser is watertight) in far fewer of them.
                 std::vector<std::uint32_t>& corners = polygonScratch_;
                 corners.clear();
                 if (!closed) corners.push_back(indices[t]);
