@@ -358,7 +358,9 @@ void SdlRenderBackend::drawList(const DrawList& list) {
         std::uint32_t i = 0;
         for (; i + 6 <= command.indexCount; i += 6) {
             software::Quad quad;
-            if (!stretchedQuad(list, command, i, xy, quad)) continue;
+            if (!stretchedQuad(list, command, i, xy, quad) ||
+                !software::takesStretchedQuad(target, clip, pixels, quad))
+                continue;  // stays in SDL's run: one call for the lot
             geometry(pending, i - pending);
             SDL_RenderFlush(renderer_);
             if (software::drawStretchedQuad(target, clip, pixels, command.texture->visibleRuns(),

@@ -50,11 +50,16 @@ std::uint32_t* writableRow(SDL_Surface* surface, int y) {
                                             static_cast<std::size_t>(y) * surface->pitch);
 }
 
-}  // namespace
 
-bool drawStretchedQuad(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* texture,
-                       const Texture2D::VisibleRuns* runs, const Quad& q,
-                       std::vector<int>& columns) {
+// The quad in SDL's whole pixels, when it is a case drawn here.
+struct Plan {
+    int sx, sy, sw, sh;  // texels
+    int dx, dy, dw, dh;  // output pixels
+    bool inside;         // wholly inside the target
+};
+
+bool planQuad(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* texture, const Quad& q,
+              Plan& p) {
     if (!target || !texture || !target->pixels || !texture->pixels) return false;
     if (target->format->format != SDL_PIXELFORMAT_RGBA32 ||
         texture->format->format != SDL_PIXELFORMAT_RGBA32)
@@ -65,21 +70,40 @@ bool drawStretchedQuad(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* t
     constexpr float kFar = 1 << 24;
     for (float v : {q.x0, q.y0, q.x1, q.y1})
         if (!(v > -kFar && v < kFar)) return false;
-    const int sx = static_cast<int>(q.u0 * static_cast<float>(tw));
-    const int sy = static_cast<int>(q.v0 * static_cast<float>(th));
-    const int sw = static_cast<int>(q.u1 * static_cast<float>(tw)) - sx;
-    const int sh = static_cast<int>(q.v1 * static_cast<float>(th)) - sy;
-    const int dx = static_cast<int>(q.x0), dy = static_cast<int>(q.y0);
-    const int dw = static_cast<int>(q.x1 - q.x0), dh = static_cast<int>(q.y1 - q.y0);
-    if (sw <= 0 || sh <= 0 || sx < 0 || sy < 0 || sx + sw > tw || sy + sh > th) return false;
-    if (dw <= 0 || dh <= 0 || (sw == dw && sh == dh)) return false;
-
-    const bool inside = dx >= 0 && dy >= 0 && dx + dw <= target->w && dy + dh <= target->h;
+    p.sx = static_cast<int>(q.u0 * static_cast<float>(tw));
+    p.sy = static_cast<int>(q.v0 * static_cast<float>(th));
+    p.sw = static_cast<int>(q.u1 * static_cast<float>(tw)) - p.sx;
+    p.sh = static_cast<int>(q.v1 * static_cast<float>(th)) - p.sy;
+    p.dx = static_cast<int>(q.x0);
+    p.dy = static_cast<int>(q.y0);
+    p.dw = static_cast<int>(q.x1 - q.x0);
+    p.dh = static_cast<int>(q.y1 - q.y0);
+    if (p.sw <= 0 || p.sh <= 0 || p.sx < 0 || p.sy < 0 || p.sx + p.sw > tw || p.sy + p.sh > th)
+        return false;
+    if (p.dw <= 0 || p.dh <= 0 || (p.sw == p.dw && p.sh == p.dh)) return false;
+    p.inside = p.dx >= 0 && p.dy >= 0 && p.dx + p.dw <= target->w && p.dy + p.dh <= target->h;
     // Inside its target SDL stretches straight into it, clipping the stretch its own
     // way: only a quad the clip leaves whole is ours.
-    if (inside && (dx < clip.x || dy < clip.y || dx + dw > clip.x + clip.w ||
-                   dy + dh > clip.y + clip.h))
-        return false;
+    return !(p.inside && (p.dx < clip.x || p.dy < clip.y || p.dx + p.dw > clip.x + clip.w ||
+                          p.dy + p.dh > clip.y + clip.h));
+}
+
+}  // namespace
+
+bool takesStretchedQuad(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* texture,
+                        const Quad& quad) {
+    Plan plan;
+    return planQuad(target, clip, texture, quad, plan);
+}
+
+bool drawStretchedQuad(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* texture,
+                       const Texture2D::VisibleRuns* runs, const Quad& q,
+                       std::vector<int>& columns) {
+    Plan p;
+    if (!planQuad(target, clip, texture, q, p)) return false;
+    const int sx = p.sx, sy = p.sy, sw = p.sw, sh = p.sh;
+    const int dx = p.dx, dy = p.dy, dw = p.dw, dh = p.dh;
+    const bool inside = p.inside;
     const SDL_Rect quad{dx, dy, dw, dh};
     const SDL_Rect bounds{0, 0, target->w, target->h};
     SDL_Rect within, visible;

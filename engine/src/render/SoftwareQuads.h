@@ -38,6 +38,11 @@ struct Quad {
 // stretch, or a stretched quad crossing a clip inside its target). runs, when given,
 // are the texture's visible texels (Texture2D::visibleRuns): only those are visited.
 // The caller has flushed SDL's queue. scratch keeps its storage between calls.
+// Whether drawStretchedQuad would draw quad (so the caller flushes SDL's queue only
+// then): a cheap look at the same rules.
+bool takesStretchedQuad(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* texture,
+                        const Quad& quad);
+
 bool drawStretchedQuad(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* texture,
                        const Texture2D::VisibleRuns* runs, const Quad& quad,
                        std::vector<int>& scratch);
