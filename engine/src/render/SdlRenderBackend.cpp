@@ -358,13 +358,14 @@ void SdlRenderBackend::drawList(const DrawList& list) {
         std::uint32_t i = 0;
         for (; i + 6 <= command.indexCount; i += 6) {
             software::Quad quad;
+            software::Plan plan;
             if (!stretchedQuad(list, command, i, xy, quad) ||
-                !software::takesStretchedQuad(target, clip, pixels, quad))
+                !software::planStretchedQuad(target, clip, pixels, quad, plan))
                 continue;  // stays in SDL's run: one call for the lot
             geometry(pending, i - pending);
             SDL_RenderFlush(renderer_);
             if (software::drawStretchedQuad(target, clip, pixels, command.texture->visibleRuns(),
-                                            quad, columnScratch_)) {
+                                            quad, plan, columnScratch_)) {
                 pending = i + 6;
                 ++ownQuads_;
             } else {

@@ -50,16 +50,10 @@ std::uint32_t* writableRow(SDL_Surface* surface, int y) {
                                             static_cast<std::size_t>(y) * surface->pitch);
 }
 
+}  // namespace
 
-// The quad in SDL's whole pixels, when it is a case drawn here.
-struct Plan {
-    int sx, sy, sw, sh;  // texels
-    int dx, dy, dw, dh;  // output pixels
-    bool inside;         // wholly inside the target
-};
-
-bool planQuad(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* texture, const Quad& q,
-              Plan& p) {
+bool planStretchedQuad(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* texture,
+                       const Quad& q, Plan& p) {
     if (!target || !texture || !target->pixels || !texture->pixels) return false;
     if (target->format->format != SDL_PIXELFORMAT_RGBA32 ||
         texture->format->format != SDL_PIXELFORMAT_RGBA32)
@@ -88,19 +82,9 @@ bool planQuad(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* texture, c
                           p.dy + p.dh > clip.y + clip.h));
 }
 
-}  // namespace
-
-bool takesStretchedQuad(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* texture,
-                        const Quad& quad) {
-    Plan plan;
-    return planQuad(target, clip, texture, quad, plan);
-}
-
 bool drawStretchedQuad(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* texture,
-                       const Texture2D::VisibleRuns* runs, const Quad& q,
+                       const Texture2D::VisibleRuns* runs, const Quad& q, const Plan& p,
                        std::vector<int>& columns) {
-    Plan p;
-    if (!planQuad(target, clip, texture, q, p)) return false;
     const int sx = p.sx, sy = p.sy, sw = p.sw, sh = p.sh;
     const int dx = p.dx, dy = p.dy, dw = p.dw, dh = p.dh;
     const bool inside = p.inside;

@@ -33,18 +33,26 @@ struct Quad {
     bool additive;  // src * a added to dst (alpha kept); otherwise "over"
 };
 
-// Draws quad from texture (RGBA32) into target (RGBA32, the renderer's own surface)
-// within clip, "over" or added; false, drawing nothing, when it is a case left to SDL (no
-// stretch, or a stretched quad crossing a clip inside its target). runs, when given,
-// are the texture's visible texels (Texture2D::visibleRuns): only those are visited.
-// The caller has flushed SDL's queue. scratch keeps its storage between calls.
-// Whether drawStretchedQuad would draw quad (so the caller flushes SDL's queue only
-// then): a cheap look at the same rules.
-bool takesStretchedQuad(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* texture,
-                        const Quad& quad);
+// The quad in SDL's whole pixels, when it is a case drawn here.
+struct Plan {
+    int sx, sy, sw, sh;  // texels
+    int dx, dy, dw, dh;  // output pixels
+    bool inside;         // wholly inside the target
+};
 
+// Whether quad from texture (RGBA32) into target (RGBA32, the renderer's own surface)
+// within clip is drawn here, and where; false when it is a case left to SDL (no
+// stretch, or a stretched quad crossing a clip inside its target). Cheap: the caller
+// flushes SDL's queue only when it is true.
+bool planStretchedQuad(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* texture,
+                       const Quad& quad, Plan& plan);
+
+// Draws the planned quad, "over" or added. runs, when given, are the texture's
+// visible texels (Texture2D::visibleRuns): only those are visited. The caller has
+// flushed SDL's queue. scratch keeps its storage between calls. False, drawing
+// nothing, only when a scratch surface cannot be made.
 bool drawStretchedQuad(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* texture,
-                       const Texture2D::VisibleRuns* runs, const Quad& quad,
+                       const Texture2D::VisibleRuns* runs, const Quad& quad, const Plan& plan,
                        std::vector<int>& scratch);
 
 }  // namespace engine::software

@@ -3,6 +3,8 @@
 // count as one character each, so no input can make the helpers read past the end.
 #pragma once
 
+#include "../scene/LabelUtf8.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -51,37 +53,13 @@ inline bool popBack(std::string& s) {
 // UTF-8 (shortest forms, no surrogates, nothing past U+10FFFF) without control
 // characters (C0, DEL, C1). at gets the byte offset of the first problem.
 inline const char* typedTextProblem(std::string_view s, std::size_t& at) {
-    for (std::size_t i = 0; i < s.size();) {
-        at = i;
-        const auto lead = static_cast<unsigned char>(s[i]);
-        std::size_t n = 0;
-        char32_t cp = 0;
-        if (lead < 0x80) {
-            n = 1;
-            cp = lead;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            n = 2;
-            cp = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            n = 3;
-            cp = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            n = 4;
-            cp = lead & 0x07;
-        } else {
+    // The label's decoder gives each malformed byte as U+FFFD; one typed as such is
+    // its own three bytes.
+    for (const Utf8Char& c : decodeUtf8(s)) {
+        at = c.offset;
+        if (c.code == U'\uFFFD' && s.substr(c.offset, 3) != "\xEF\xBF\xBD")
             return "not valid UTF-8";
-        }
-        if (i + n > s.size()) return "not valid UTF-8";
-        for (std::size_t k = 1; k < n; ++k) {
-            const auto next = static_cast<unsigned char>(s[i + k]);
-            if ((next & 0xC0) != 0x80) return "not valid UTF-8";
-            cp = (cp << 6) | (next & 0x3F);
-        }
-        static constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < kShortest[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return "not valid UTF-8";
-        if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) return "a control character";
-        i += n;
+        if (c.code < 0x20 || (c.code >= 0x7F && c.code <= 0x9F)) return "a control character";
     }
     return nullptr;
 }
