@@ -17,9 +17,10 @@
 // difference and the pixels that differ).
 //
 // With --commands each of those seconds also lists its costliest draw commands,
-// each drawn alone.
+// each drawn alone. With --linear the frames are drawn as the software window draws
+// them: bilinear sampling, and each picture's CPU copy freed once uploaded.
 //
-//   bench_heavy_frames OUT_DIR [--every N] [--seed S] [--resources DIR] [--commands]
+//   bench_heavy_frames OUT_DIR [--every N] [--seed S] [--resources DIR] [--commands] [--linear]
 //   (defaults 10, 1)
 #include "AppDelegate.h"
 #include "Autopilot.h"
@@ -59,6 +60,7 @@ struct Options {
     long seed = 1;
     std::string resources;
     bool commands = false;  // each command's cost in the seconds named above
+    bool linear = false;    // bilinear, CPU copies freed: as the software window draws
 };
 
 struct Compare {
@@ -210,6 +212,8 @@ bool parse(int argc, char** argv, Options& o) {
             o.seed = std::atol(argv[++i]);
         } else if (!std::strcmp(argv[i], "--commands")) {
             o.commands = true;
+        } else if (!std::strcmp(argv[i], "--linear")) {
+            o.linear = true;
         } else if (!std::strcmp(argv[i], "--resources") && hasValue) {
             o.resources = argv[++i];
             if (o.resources.back() != '/') o.resources += '/';
@@ -228,7 +232,9 @@ int main(int argc, char** argv) {
     Options o;
     if (!parse(argc, argv, o)) {
         std::fprintf(
-            stderr, "usage: bench_heavy_frames OUT_DIR [--every N] [--seed S] [--resources DIR] [--commands]\n");
+            stderr,
+            "usage: bench_heavy_frames OUT_DIR [--every N] [--seed S] [--resources DIR] "
+            "[--commands] [--linear]\n");
         return 2;
     }
     std::error_code ec;
@@ -258,6 +264,11 @@ int main(int argc, char** argv) {
     if (!renderer->getBackend()) {
         std::fprintf(stderr, "heavy_frames: no offscreen renderer\n");
         return 1;
+    }
+    if (o.linear) {
+        auto* backend = static_cast<engine::OffscreenBackend*>(renderer->getBackend());
+        backend->setLinearFiltering(true);
+        backend->setReleasesCpuCopies(true);
     }
 
     std::vector<double> msOff, msOn;

@@ -2,8 +2,9 @@
 # The frame-time and memory figures side by side, measured in one run:
 #   a  the real stage flown by the autopilot, every Nth frame drawn warm on the
 #      software back end: median, p95, worst (and where on the stage it falls)
-#   b  real play in a window under Xvfb, SDL's software renderer and the default one: loop turns
-#      over 16.7 ms of all turns (bellory --timings' exit line)
+#   b  real play in a window under Xvfb, the default renderer (without a GPU device,
+#      SDL's software one) and OpenGL (without a GPU, Mesa's software OpenGL): loop
+#      turns over 16.7 ms of all turns (bellory --timings' exit line)
 #   c  peak memory (VmHWM, as /usr/bin/time's maximum resident size): a whole
 #      headless autoplay to the result; the window's run of (b)
 #   d  launch to the first frame shown (bellory --timings), median of N launches
@@ -57,9 +58,9 @@ drawn=$(sed -n 's/^stage drawn [^:]*: //p' "$work/stage.txt")
 headless_mb=$(peak_mb "$work/headless.time")
 headless_run=$(grep '^run:' "$work/headless.out" || echo "no run line")
 
-# (b), (c) window: the autopilot plays in a window, with SDL's software renderer
-# and with the default one (accelerated: on a machine without a GPU, Mesa's
-# software OpenGL), one after the other: llvmpipe takes every core.
+# (b), (c) window: the autopilot plays in a window, with the default renderer and
+# with OpenGL (on a machine without a GPU, Mesa's software OpenGL), one after the
+# other: llvmpipe takes every core.
 window_run() {  # name, then the environment for the run
   local name=$1
   shift
@@ -68,13 +69,14 @@ window_run() {  # name, then the environment for the run
     --frames "$window_frames" --data-dir "$work/$name" >"$work/$name.out" 2>"$work/$name.err" ||
     true
 }
-window_run window SDL_RENDER_DRIVER=software
-window_run window_gl -u SDL_RENDER_DRIVER
+window_run window -u SDL_RENDER_DRIVER
+window_run window_gl SDL_RENDER_DRIVER=opengl
 loops_of() { sed -n 's/^loops: \([0-9]*\), over 16.7 ms: \([0-9]*\)$/\2 of \1/p' "$work/$1.out"; }
 window_mb=$(peak_mb "$work/window.time")
 window_gl_mb=$(peak_mb "$work/window_gl.time")
 loops=$(loops_of window)
 loops_gl=$(loops_of window_gl)
+renderer=$(sed -n 's/.*renderer \([a-z0-9]*\) (\(accelerated\|software\)).*/\1/p' "$work/window.err" | head -1)
 
 # (d): launches to the first frame, each in its own X server, as a player's would be.
 launch_median() {  # the environment for the launches; prints "median (min-max)"
@@ -85,8 +87,8 @@ launch_median() {  # the environment for the launches; prints "median (min-max)"
   done >"$work/launch.txt"
   echo "$(median <"$work/launch.txt") ms ($(sort -n "$work/launch.txt" | head -1)-$(sort -n "$work/launch.txt" | tail -1) ms)"
 }
-first_frame=$(launch_median SDL_RENDER_DRIVER=software)
-first_frame_gl=$(launch_median -u SDL_RENDER_DRIVER)
+first_frame=$(launch_median -u SDL_RENDER_DRIVER)
+first_frame_gl=$(launch_median SDL_RENDER_DRIVER=opengl)
 
 # (f): our draw path against the bare loop.
 "$build/bench/bench_draw_frame" 100 >"$work/draw.txt" 2>/dev/null
@@ -96,12 +98,12 @@ ours=$(sed -n 's/^  ours[^:]*: \([0-9.]*\) ms.*/\1/p' "$work/draw.txt")
 echo "| figure | measured $(date -u +%Y-%m-%d) |"
 echo "|---|---|"
 echo "| (a) real stage frames drawn, software back end | ${drawn:-failed: see bench_stage_run} |"
-echo "| (b) real play in a window, SDL software renderer | ${loops:-?} loops over 16.7 ms ($window_frames frames) |"
-echo "| (b) the same, default renderer (accelerated; without a GPU, Mesa's OpenGL) | ${loops_gl:-?} loops over 16.7 ms |"
+echo "| (b) real play in a window, default renderer ($renderer) | ${loops:-?} loops over 16.7 ms ($window_frames frames) |"
+echo "| (b) the same, OpenGL (without a GPU, Mesa's) | ${loops_gl:-?} loops over 16.7 ms |"
 echo "| (c) peak memory, headless run to the result | ${headless_mb:-?} MB ($headless_run) |"
-echo "| (c) peak memory, window ($window_frames frames), software / default renderer | ${window_mb:-?} MB / ${window_gl_mb:-?} MB |"
-echo "| (d) launch to first frame shown, software renderer, median of $launches | $first_frame |"
-echo "| (d) the same, default renderer | $first_frame_gl |"
+echo "| (c) peak memory, window ($window_frames frames), default renderer / OpenGL | ${window_mb:-?} MB / ${window_gl_mb:-?} MB |"
+echo "| (d) launch to first frame shown, default renderer, median of $launches | $first_frame |"
+echo "| (d) the same, OpenGL | $first_frame_gl |"
 echo "| (e) whole shipped stage headless | ${stage_x:-?} x real time ($stage_line) |"
 echo "| (f) draw path against bare SDL | ${ratio:-?} x (ours ${ours:-?} ms a frame) |"
 echo

@@ -1,5 +1,6 @@
-// The offscreen back end blends stretched quads itself (scaled-up reticles): every
-// frame must come out pixel for pixel as SDL's software renderer draws it.
+// A back end drawing into its own surface blends stretched quads itself (scaled-up
+// reticles), nearest or bilinear: every frame must come out pixel for pixel as SDL's
+// software renderer draws it.
 #include "test_render_support.h"
 
 #include <engine/render/DrawList.h>
@@ -24,6 +25,8 @@ struct Frame {
     bool clipped;       // every quad under one clip rectangle
     bool plainWhite;    // no tint and full opacity: the case SDL blends another way
     bool additive = false;
+    bool linear = false;         // bilinear sampling, as the window has
+    bool releaseCopies = false;  // the CPU copies go once uploaded, as in the game
 };
 
 // Random quads over a random background; the same list for both draws.
@@ -72,14 +75,20 @@ TEST(StretchedQuads, OwnBlendsGiveSdlsPixelsInEveryCase) {
     std::mt19937 rng(20261225);
     std::uniform_int_distribution<int> byte(0, 255);
     // Texels transparent, opaque and in between, as pictures have them.
-    Texture2D* sheet = makeTexture(37, 53, [&](int, int) {
-        const int kind = byte(rng) % 3;
-        return Color4B(byte(rng), byte(rng), byte(rng),
-                       kind == 0 ? 0 : kind == 1 ? 255 : byte(rng));
-    });
-    Texture2D* background = makeTexture(640, 960, [&](int, int) {
-        return Color4B(byte(rng), byte(rng), byte(rng), byte(rng));
-    });
+    auto makeSheet = [&] {
+        return makeTexture(37, 53, [&](int, int) {
+            const int kind = byte(rng) % 3;
+            return Color4B(byte(rng), byte(rng), byte(rng),
+                           kind == 0 ? 0 : kind == 1 ? 255 : byte(rng));
+        });
+    };
+    auto makeBackground = [&] {
+        return makeTexture(640, 960, [&](int, int) {
+            return Color4B(byte(rng), byte(rng), byte(rng), byte(rng));
+        });
+    };
+    Texture2D* sheet = makeSheet();
+    Texture2D* background = makeBackground();
     const Frame frames[] = {
         {"tinted and fading, 640 x 960", 640, 960, false, false},
         {"plain white, 640 x 960", 640, 960, false, true},
@@ -89,15 +98,31 @@ TEST(StretchedQuads, OwnBlendsGiveSdlsPixelsInEveryCase) {
         {"plain white, scaled output", 601, 900, false, true},
         {"additive, tinted and fading", 640, 960, false, false, true},
         {"additive, plain white, under a clip", 640, 960, true, true, true},
+        {"bilinear, tinted and fading", 640, 960, false, false, false, true},
+        {"bilinear, plain white", 640, 960, false, true, false, true},
+        {"bilinear under a clip", 640, 960, true, false, false, true},
+        {"bilinear, plain white under a clip", 640, 960, true, true, false, true},
+        {"bilinear, additive", 640, 960, false, false, true, true},
+        {"bilinear, additive, plain white, scaled output", 601, 900, false, true, true, true},
+        {"bilinear, CPU copies gone", 640, 960, false, false, false, true, true},
+        {"nearest, CPU copies gone", 640, 960, true, false, false, false, true},
     };
     for (const Frame& f : frames) {
         SCOPED_TRACE(f.name);
         auto backend = OffscreenBackend::create(f.width, f.height);
         ASSERT_NE(backend, nullptr);
+        backend->setLinearFiltering(f.linear);
+        backend->setReleasesCpuCopies(f.releaseCopies);
+        // A back end that frees the copies must be the only one to upload them.
+        Texture2D* frameSheet = f.releaseCopies ? makeSheet() : sheet;
+        Texture2D* frameBackground = f.releaseCopies ? makeBackground() : background;
         for (int round = 0; round < 4; ++round) {
-            const DrawList list = randomList(rng, sheet, background, f);
+            const DrawList list = randomList(rng, frameSheet, frameBackground, f);
             const Image sdl = draw(*backend, list, false);
             EXPECT_EQ(backend->getOwnQuadsLastList(), 0);
+            if (f.releaseCopies) {
+                ASSERT_FALSE(frameSheet->hasCpuCopy());
+            }
             const Image own = draw(*backend, list, true);
             EXPECT_GT(backend->getOwnQuadsLastList(), 10) << "the case was not exercised";
             ASSERT_EQ(sdl.rgba.size(), own.rgba.size());
@@ -109,18 +134,23 @@ TEST(StretchedQuads, OwnBlendsGiveSdlsPixelsInEveryCase) {
     }
 }
 
-TEST(StretchedQuads, LinearSamplingAndCapturesStayWithSdl) {
+TEST(StretchedQuads, CapturesAndSingleTexelBilinearSidesStayWithSdl) {
     Texture2D* picture = solidTexture(8, 8, Color4B(200, 10, 10, 128));
+    Texture2D* line = solidTexture(1, 8, Color4B(10, 200, 10, 128));
     DrawList list;
     list.addRect(picture, AffineTransform::IDENTITY, Rect(10, 10, 300, 300), Rect(0, 0, 1, 1),
                  Color4B(255, 255, 255, 255));
+    DrawList thin;
+    thin.addRect(line, AffineTransform::IDENTITY, Rect(10, 10, 40, 300), Rect(0, 0, 1, 1),
+                 Color4B(255, 255, 255, 200));
     auto backend = OffscreenBackend::create(640, 960);
     draw(*backend, list, true);
     EXPECT_EQ(backend->getOwnQuadsLastList(), 1);
-    backend->setLinearFiltering(true);  // SDL's bilinear stretch is not ours to copy
+    backend->setLinearFiltering(true);
     draw(*backend, list, true);
-    EXPECT_EQ(backend->getOwnQuadsLastList(), 0);
-    backend->setLinearFiltering(false);
+    EXPECT_EQ(backend->getOwnQuadsLastList(), 1);
+    draw(*backend, thin, true);
+    EXPECT_EQ(backend->getOwnQuadsLastList(), 0) << "a bilinear pair needs two texels";
     Image capture;
     ASSERT_TRUE(backend->drawToImage(list, Size(640, 960), Size(320, 480),
                                      Color4B(0, 0, 0, 255), capture));

@@ -6,15 +6,21 @@
 
 #include <engine/base/Log.h>
 #include <engine/base/Sanitizer.h>
+#include <engine/render/DrawList.h>
+#include <engine/render/OffscreenBackend.h>
 #include <engine/render/SceneRenderer.h>
 #include <engine/render/WindowBackend.h>
 #include <engine/scene/Sprite.h>
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -37,7 +43,7 @@ TEST(WindowBackend, OpensLetterboxesAndDrawsAFrame) {
     __lsan::ScopedDisabler systemLibrariesLeak;
 #endif
     for (bool software : {false, true}) {
-        SCOPED_TRACE(software ? "software renderer" : "accelerated renderer");
+        SCOPED_TRACE(software ? "software renderer" : "the machine's default renderer");
         WindowOptions options;
         options.title = "window back end test";
         options.width = 600;  // wider than 2:3: bars left and right
@@ -120,6 +126,122 @@ TEST(WindowBackend, ASoftwareDriverNamedInTheEnvironmentIsTakenAndCalledSoftware
         said = said ||
                line.find("drawing in software (SDL_RENDER_DRIVER=software)") != std::string::npos;
     EXPECT_TRUE(said) << "logged " << lines.size() << " lines, none naming the driver";
+}
+
+TEST(WindowBackend, TheSoftwareWindowShowsItsFrameScaledAsSdlScalesIt) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: run under xvfb-run -a";
+#if ENGINE_ADDRESS_SANITIZER
+    __lsan::ScopedDisabler systemLibrariesLeak;  // as above
+#endif
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> byte(0, 255);
+    Texture2D* noise = makeTexture(640, 960, [&](int, int) {
+        return Color4B(byte(rng), byte(rng), byte(rng), 255);
+    });
+    DrawList list;
+    list.addRect(noise, AffineTransform::IDENTITY, Rect(0, 0, 640, 960), Rect(0, 0, 1, 1),
+                 Color4B(255, 255, 255, 255));
+    // The design frame as the offscreen back end draws it, scaled by SDL.
+    auto offscreen = OffscreenBackend::create(640, 960);
+    ASSERT_NE(offscreen, nullptr);
+    offscreen->setLinearFiltering(true);
+    offscreen->beginFrame(Color4B(0, 0, 0, 255));
+    offscreen->drawList(list);
+    offscreen->endFrame();
+    Image design;
+    ASSERT_TRUE(offscreen->readPixels(design));
+
+    for (Size window : {Size(614, 921), Size(500, 700), Size(640, 960), Size(900, 1200)}) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(window.width)) + " x " +
+                     std::to_string(static_cast<int>(window.height)));
+        WindowOptions options;
+        options.title = "software window scaling test";
+        options.width = static_cast<int>(window.width);
+        options.height = static_cast<int>(window.height);
+        options.vsync = false;
+        options.forceSoftware = true;
+        auto backend = WindowBackend::create(options);
+        ASSERT_NE(backend, nullptr) << WindowBackend::getLastError();
+        backend->beginFrame(Color4B(0, 0, 0, 255));
+        backend->drawList(list);
+        backend->endFrame();
+        Image shown;
+        ASSERT_TRUE(backend->readPixels(shown));
+        const Rect vp = backend->getView()->getViewportRect();
+        const SDL_Rect at{static_cast<int>(std::lround(vp.getMinX())),
+                          static_cast<int>(std::lround(vp.getMinY())),
+                          static_cast<int>(std::lround(vp.getMaxX())) -
+                              static_cast<int>(std::lround(vp.getMinX())),
+                          static_cast<int>(std::lround(vp.getMaxY())) -
+                              static_cast<int>(std::lround(vp.getMinY()))};
+        SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(
+            design.rgba.data(), design.width, design.height, 32, design.width * 4,
+            SDL_PIXELFORMAT_RGBA32);
+        SDL_Surface* scaled =
+            SDL_CreateRGBSurfaceWithFormat(0, at.w, at.h, 32, SDL_PIXELFORMAT_RGBA32);
+        ASSERT_EQ(SDL_SoftStretchLinear(from, nullptr, scaled, nullptr), 0) << SDL_GetError();
+        long differing = 0;
+        for (int y = 0; y < at.h; ++y)
+            for (int x = 0; x < at.w; ++x) {
+                const auto* want =
+                    static_cast<const std::uint8_t*>(scaled->pixels) + y * scaled->pitch + x * 4;
+                const Color4B got = shown.pixel(at.x + x, at.y + y);
+                differing += got.r != want[0] || got.g != want[1] || got.b != want[2];
+            }
+        EXPECT_EQ(differing, 0);
+        SDL_FreeSurface(scaled);
+        SDL_FreeSurface(from);
+    }
+}
+
+TEST(WindowBackend, AMachineWithoutAGpuDeviceDrawsInSoftware) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: run under xvfb-run -a";
+#if ENGINE_ADDRESS_SANITIZER
+    __lsan::ScopedDisabler systemLibrariesLeak;  // as above
+#endif
+    const char* before = std::getenv("SDL_RENDER_DRIVER");
+    const std::string saved = before ? before : "";
+    unsetenv("SDL_RENDER_DRIVER");
+    const std::filesystem::path devices =
+        std::filesystem::temp_directory_path() / ("window-gpu-" + std::to_string(getpid()));
+    struct Case {
+        const char* name;
+        const char* node;  // made in the folder; null for none
+        bool software;
+    };
+    const Case cases[] = {
+        {"no device", nullptr, true},
+        {"a render node", "renderD128", false},
+        {"a proprietary driver's node", "nvidia0", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(devices);
+        std::filesystem::create_directories(devices);
+        std::ofstream(devices / "by-path");  // not a device node's name
+        if (c.node) std::ofstream(devices / c.node);
+        std::vector<std::string> lines;
+        const int sink = addLogSink([&](std::string_view line) { lines.emplace_back(line); });
+        setLogToStderr(false);
+        WindowOptions options;
+        options.title = "window gpu test";
+        options.vsync = false;
+        options.gpuDevices = {devices.string()};
+        auto backend = WindowBackend::create(options);
+        setLogToStderr(true);
+        removeLogSink(sink);
+        ASSERT_NE(backend, nullptr) << WindowBackend::getLastError();
+        bool said = false;
+        for (const std::string& line : lines)
+            said = said || line.find("no GPU device found") != std::string::npos;
+        EXPECT_EQ(said, c.software);
+        if (c.software) {
+            EXPECT_EQ(backend->getRendererName(), "software");
+            EXPECT_FALSE(backend->isAccelerated());
+        }
+    }
+    std::filesystem::remove_all(devices);
+    if (before) setenv("SDL_RENDER_DRIVER", saved.c_str(), 1);
 }
 
 TEST(WindowBackend, TakesAnIconFromAPictureAndShrugsOffABadOne) {

@@ -8,7 +8,8 @@ std::uint64_t gNextBackendId = 1;
 
 RenderBackend::RenderBackend() : id_(gNextBackendId++) {
     view_ = View::create("render");
-    view_->setDesignResolutionSize(640, 960, ResolutionPolicy::SHOW_ALL);
+    view_->setDesignResolutionSize(kDefaultDesignWidth, kDefaultDesignHeight,
+                                   ResolutionPolicy::SHOW_ALL);
 }
 
 RenderBackend::~RenderBackend() = default;

@@ -69,7 +69,7 @@ void dropUnlessSized(SDL_Texture*& texture, int w, int h) {
 // copies as a rectangle: two triangles as DrawList::addQuad makes them, upright in
 // the output and in the texture, not mirrored, one colour.
 bool stretchedQuad(const DrawList& list, const DrawCommand& command, std::uint32_t i,
-                   const float* xy, software::Quad& out) {
+                   const float* xy, bool linear, software::Quad& out) {
     const std::uint32_t* idx = list.indices().data() + command.firstIndex + i;
     const std::uint32_t b = idx[0];
     if (idx[1] != b + 1 || idx[2] != b + 2 || idx[3] != b + 1 || idx[4] != b + 3 ||
@@ -92,11 +92,13 @@ bool stretchedQuad(const DrawList& list, const DrawCommand& command, std::uint32
                          brY,           v[2].texCoord.x, v[2].texCoord.y,
                          v[1].texCoord.x, v[1].texCoord.y,
                          SDL_Color{v[0].color.r, v[0].color.g, v[0].color.b, v[0].color.a},
-                         command.blend == BlendMode::Additive};
+                         command.blend == BlendMode::Additive, linear};
     return true;
 }
 
 }  // namespace
+
+SdlRenderBackend::SdlRenderBackend() : quadScratch_(std::make_unique<software::Scratch>()) {}
 
 SdlRenderBackend::~SdlRenderBackend() { destroyRenderer(); }
 
@@ -112,7 +114,6 @@ void SdlRenderBackend::destroyRenderer() {
     if (!renderer_) return;
     unregisterBackend(this);
     captureTarget_ = nullptr;        // freed with the renderer
-    frameTarget_ = nullptr;
     frameInTarget_ = false;
     SDL_DestroyRenderer(renderer_);  // frees every texture uploaded to it
     renderer_ = nullptr;
@@ -144,75 +145,36 @@ void SdlRenderBackend::beginFrame(const Color4B& clearColor) {
 }
 
 bool SdlRenderBackend::wantsFrameTarget() const {
-    if (!drawsAtDesignSize_) return false;
+    return drawsAtDesignSize_ && renderer_ && softwareTarget();
+}
+
+const View& SdlRenderBackend::prepareFrameView() {
+    SDL_Surface* surface = softwareTarget();
+    if (!frameView_) frameView_ = View::create("frame");
     const Size& designSize = view_->getDesignResolutionSize();
-    const int w = static_cast<int>(std::lround(designSize.width));
-    const int h = static_cast<int>(std::lround(designSize.height));
-    const SDL_Rect shown = viewportPixels(*view_);
-    return w > 0 && h > 0 && (shown.w != w || shown.h != h);
+    frameView_->setDesignResolutionSize(designSize.width, designSize.height,
+                                        ResolutionPolicy::SHOW_ALL);
+    frameView_->setFrameSize(
+        Size(static_cast<float>(surface->w), static_cast<float>(surface->h)));
+    return *frameView_;
 }
 
 Rect SdlRenderBackend::frameViewport() {
-    const Rect onOutput = RenderBackend::frameViewport();
-    if (!renderer_ || !wantsFrameTarget()) return onOutput;
-    const Size& designSize = view_->getDesignResolutionSize();
-    return Rect(0, 0, std::round(designSize.width), std::round(designSize.height));
+    if (!wantsFrameTarget()) return RenderBackend::frameViewport();
+    return prepareFrameView().getViewportRect();
 }
 
 bool SdlRenderBackend::beginFrameInTarget() {
     if (!wantsFrameTarget()) return false;
-    const Size& designSize = view_->getDesignResolutionSize();
-    const int w = static_cast<int>(std::lround(designSize.width));
-    const int h = static_cast<int>(std::lround(designSize.height));
-    dropUnlessSized(frameTarget_, w, h);
-    if (!frameTarget_) {
-        // The output's own format, so the one stretch a frame is a plain copy.
-        Uint32 format = SDL_PIXELFORMAT_RGBA32;
-        if (SDL_Window* window = SDL_RenderGetWindow(renderer_)) {
-            const Uint32 windowFormat = SDL_GetWindowPixelFormat(window);
-            if (windowFormat != SDL_PIXELFORMAT_UNKNOWN && SDL_BYTESPERPIXEL(windowFormat) == 4)
-                format = windowFormat;
-        }
-        frameTarget_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, w, h);
-        if (!frameTarget_) {
-            log("Render: cannot make a %dx%d frame target, drawing at the output size: %s", w,
-                h, SDL_GetError());
-            drawsAtDesignSize_ = false;
-            return false;
-        }
-        SDL_SetTextureBlendMode(frameTarget_, SDL_BLENDMODE_NONE);
-    }
-    if (SDL_SetRenderTarget(renderer_, frameTarget_) != 0) {
-        log("Render: cannot draw into the frame target, drawing at the output size: %s",
-            SDL_GetError());
-        drawsAtDesignSize_ = false;
-        return false;
-    }
-    if (!frameView_) frameView_ = View::create("frame");
-    frameView_->setDesignResolutionSize(designSize.width, designSize.height,
-                                        ResolutionPolicy::SHOW_ALL);
-    frameView_->setFrameSize(Size(static_cast<float>(w), static_cast<float>(h)));
+    prepareFrameView();
     return true;
 }
 
 void SdlRenderBackend::finishFrame() {
     if (!frameInTarget_ || !renderer_) return;
     frameInTarget_ = false;
-    SDL_SetRenderTarget(renderer_, nullptr);
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    const SDL_Rect design = viewportPixels(*view_);
-    const Size output = getOutputSize();
-    if (design.x > 0 || design.y > 0 || design.w < static_cast<int>(output.width) ||
-        design.h < static_cast<int>(output.height)) {
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(renderer_, borderColor_.r, borderColor_.g, borderColor_.b,
-                               borderColor_.a);
-        SDL_RenderClear(renderer_);
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    }
-    SDL_SetTextureScaleMode(frameTarget_,
-                            linearFiltering_ ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-    SDL_RenderCopy(renderer_, frameTarget_, nullptr, &design);
+    SDL_RenderFlush(renderer_);
+    composeFrame();
 }
 
 void SdlRenderBackend::clearOutput(const Color4B& clearColor) {
@@ -257,8 +219,13 @@ void* SdlRenderBackend::textureFor(Texture2D* texture) {
         }
     }
     if (!sdlTexture) {
-        sdlTexture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
-                                       surface->w, surface->h);
+        // Streaming on a renderer drawing into our own surface: locking such a texture
+        // there hands back SDL's own copy of the texels in place, which our stretched
+        // quads read once the CPU copy is gone.
+        sdlTexture = SDL_CreateTexture(
+            renderer_, SDL_PIXELFORMAT_RGBA32,
+            softwareTarget() ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC, surface->w,
+            surface->h);
         if (!sdlTexture) {
             log("Render: cannot upload texture \"%s\" (%dx%d): %s", texture->getPath().c_str(),
                 surface->w, surface->h, SDL_GetError());
@@ -299,11 +266,9 @@ void SdlRenderBackend::drawList(const DrawList& list) {
 
     const auto& indices = list.indices();
     ownQuads_ = 0;
-    // Our own blits need the very surface SDL draws into, and nearest sampling.
-    SDL_Surface* target = drawsStretchedQuads_ && !linearFiltering_ && !frameInTarget_ &&
-                                  !SDL_GetRenderTarget(renderer_)
-                              ? softwareTarget()
-                              : nullptr;
+    // Our own blits need the very surface SDL draws into (not a capture's target).
+    SDL_Surface* target =
+        drawsStretchedQuads_ && !SDL_GetRenderTarget(renderer_) ? softwareTarget() : nullptr;
     for (const DrawCommand& command : list.commands()) {
         if (command.indexCount == 0) continue;
         SDL_Rect clip = design;
@@ -348,24 +313,42 @@ void SdlRenderBackend::drawList(const DrawList& list) {
                                   static_cast<int>(count), sizeof(std::uint32_t));
             ++geometryCalls_;
         };
-        SDL_Surface* pixels = texture ? command.texture->getSurface() : nullptr;
-        if (!target || !pixels || command.opaque) {
+        if (!target || !texture || command.opaque) {
             geometry(0, command.indexCount);
             continue;
         }
+        // The texels, found at the first stretched quad: the CPU copy, or SDL's own
+        // (streaming textures lock in place).
+        software::Texels texels{};
+        const Texture2D::VisibleRuns* runs = nullptr;
+        bool looked = false, locked = false;
+        auto findTexels = [&] {
+            looked = true;
+            if (SDL_Surface* cpu = command.texture->getSurface()) {
+                texels = {static_cast<const std::uint8_t*>(cpu->pixels), cpu->pitch, cpu->w,
+                          cpu->h};
+            } else {
+                void* pixels = nullptr;
+                int pitch = 0, w = 0, h = 0;
+                SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
+                if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return;
+                texels = {static_cast<const std::uint8_t*>(pixels), pitch, w, h};
+                locked = true;
+            }
+            runs = command.texture->visibleRuns(texels.pixels, texels.pitch);
+        };
         // Stretched quads go to our own blit (SoftwareQuads.h), the rest to SDL, in order.
         std::uint32_t pending = 0;  // indices not yet handed to SDL, from this one
-        std::uint32_t i = 0;
-        for (; i + 6 <= command.indexCount; i += 6) {
+        for (std::uint32_t i = 0; i + 6 <= command.indexCount; i += 6) {
             software::Quad quad;
             software::Plan plan;
-            if (!stretchedQuad(list, command, i, xy, quad) ||
-                !software::planStretchedQuad(target, clip, pixels, quad, plan))
+            if (!stretchedQuad(list, command, i, xy, linearFiltering_, quad)) continue;
+            if (!looked) findTexels();
+            if (!software::planStretchedQuad(target, clip, texels, quad, plan))
                 continue;  // stays in SDL's run: one call for the lot
             geometry(pending, i - pending);
             SDL_RenderFlush(renderer_);
-            if (software::drawStretchedQuad(target, clip, pixels, command.texture->visibleRuns(),
-                                            quad, plan, columnScratch_)) {
+            if (software::drawStretchedQuad(target, clip, texels, runs, quad, plan, *quadScratch_)) {
                 pending = i + 6;
                 ++ownQuads_;
             } else {
@@ -373,6 +356,7 @@ void SdlRenderBackend::drawList(const DrawList& list) {
             }
         }
         geometry(pending, command.indexCount - pending);
+        if (locked) SDL_UnlockTexture(texture);
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
@@ -436,8 +420,6 @@ bool SdlRenderBackend::drawToImage(const DrawList& list, Size designSize, Size s
 
 bool SdlRenderBackend::readPixels(Image& out) {
     if (!renderer_) return false;
-    // Mid-frame in the design-size target: the output is what that frame will show.
-    finishFrame();
     const Size size = getOutputSize();
     const int w = static_cast<int>(size.width);
     const int h = static_cast<int>(size.height);

@@ -126,24 +126,26 @@ void Texture2D::updateRGBA(int width, int height, const std::uint8_t* pixels) {
 void Texture2D::releaseCpuCopy() {
     if (surface_) SDL_FreeSurface(surface_);
     surface_ = nullptr;
-    runs_.reset();
 }
 
-const Texture2D::VisibleRuns* Texture2D::visibleRuns() {
-    if (!surface_ || !surface_->pixels || surface_->w > 0xffff) return nullptr;
+const Texture2D::VisibleRuns* Texture2D::visibleRuns(const std::uint8_t* pixels, int pitch) {
     if (runs_) return runs_.get();
+    if (surface_) {
+        pixels = static_cast<const std::uint8_t*>(surface_->pixels);
+        pitch = surface_->pitch;
+    }
+    if (!pixels || width_ > 0xffff) return nullptr;
     auto runs = std::make_unique<VisibleRuns>();
-    runs->rowStart.reserve(static_cast<std::size_t>(surface_->h) + 1);
-    for (int y = 0; y < surface_->h; ++y) {
+    runs->rowStart.reserve(static_cast<std::size_t>(height_) + 1);
+    for (int y = 0; y < height_; ++y) {
         runs->rowStart.push_back(static_cast<std::uint32_t>(runs->spans.size()));
-        const auto* row = static_cast<const std::uint8_t*>(surface_->pixels) +
-                          static_cast<std::size_t>(y) * surface_->pitch;
+        const auto* row = pixels + static_cast<std::size_t>(y) * pitch;
         int x = 0;
-        while (x < surface_->w) {
-            while (x < surface_->w && row[x * 4 + 3] == 0) ++x;  // RGBA32: alpha is byte 4
-            if (x == surface_->w) break;
+        while (x < width_) {
+            while (x < width_ && row[x * 4 + 3] == 0) ++x;  // RGBA32: alpha is byte 4
+            if (x == width_) break;
             const int begin = x;
-            while (x < surface_->w && row[x * 4 + 3] != 0) ++x;
+            while (x < width_ && row[x * 4 + 3] != 0) ++x;
             runs->spans.push_back(static_cast<std::uint16_t>(begin));
             runs->spans.push_back(static_cast<std::uint16_t>(x));
         }

@@ -2,21 +2,50 @@
 #include <engine/render/Image.h>
 #include <engine/render/WindowBackend.h>
 
+#include "SoftwareQuads.h"
+
 #include <SDL.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
 
 namespace engine {
 
 namespace {
 std::string gLastError;
 
-// SDL_RENDER_DRIVER=software asks for SDL's own renderer. Without a GPU the
-// accelerated path is Mesa's software OpenGL: slower to start (60-100 ms) and
-// heavier in memory, but its rasteriser uses every core, so play stays smooth
-// where SDL's one-core renderer drops frames; it stays the default.
+// Which renderer a window gets. SDL_RENDER_DRIVER=software asks for SDL's own;
+// another driver named there is SDL's to pick. Otherwise a machine without a GPU
+// device (no render or card node) draws in software too: its accelerated path would
+// be Mesa's software OpenGL, which takes 60-100 ms to start, 60 MB more memory and
+// every core, for frames the software path draws in a few ms.
 bool drawsInSoftware() {
     const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
     return driver && SDL_strcasecmp(driver, "software") == 0;
 }
+
+bool namesADriver() {
+    const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    return driver && *driver;
+}
+
+bool hasGpuDevice(const std::vector<std::string>& folders) {
+    for (const std::string& folder : folders) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+            const std::string name = entry.path().filename().string();
+            const bool nvidia = name.size() > 6 && name.rfind("nvidia", 0) == 0 &&
+                                std::isdigit(static_cast<unsigned char>(name[6]));
+            if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0 || nvidia)
+                return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 const std::string& WindowBackend::getLastError() { return gLastError; }
@@ -38,8 +67,9 @@ std::unique_ptr<WindowBackend> WindowBackend::create(const WindowOptions& option
         if (startedVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     };
-    const bool software = options.forceSoftware || drawsInSoftware();
-    // The software renderer draws into the window's surface; left to itself, SDL
+    const bool noGpu = !options.forceSoftware && !namesADriver() && !hasGpuDevice(options.gpuDevices);
+    const bool software = options.forceSoftware || drawsInSoftware() || noGpu;
+    // The software path shows its frames in the window's surface; left to itself, SDL
     // opens an OpenGL context first to decide how to back that surface.
     if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -62,16 +92,26 @@ std::unique_ptr<WindowBackend> WindowBackend::create(const WindowOptions& option
         else
             acceleratedError = SDL_GetError();
     }
+    // SDL's software renderer draws into a design-size surface of ours, shown in the
+    // window's surface at endFrame (see setDrawsAtDesignSize).
+    SDL_Surface* frame = nullptr;
     if (!renderer) {
-        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // as above, after a failed try
+        frame = SDL_CreateRGBSurfaceWithFormat(0, kDefaultDesignWidth, kDefaultDesignHeight, 32,
+                                               SDL_PIXELFORMAT_RGBA32);
+        if (frame) renderer = SDL_CreateSoftwareRenderer(frame);
         if (!renderer) {
             const std::string softwareError = SDL_GetError();
+            if (frame) SDL_FreeSurface(frame);
             SDL_DestroyWindow(window);
             return fail("neither an accelerated renderer (" + acceleratedError +
                         ") nor the software renderer (" + softwareError + ") could start");
         }
-        if (software && !options.forceSoftware) {
+        if (drawsInSoftware()) {
             log("Render: drawing in software (SDL_RENDER_DRIVER=software)");
+        } else if (noGpu) {
+            log("Render: no GPU device found; drawing in software "
+                "(SDL_RENDER_DRIVER=opengl asks for OpenGL)");
         } else if (!options.forceSoftware) {
             log("Render: no accelerated renderer (%s); drawing in software",
                 acceleratedError.c_str());
@@ -81,6 +121,7 @@ std::unique_ptr<WindowBackend> WindowBackend::create(const WindowOptions& option
     if (options.onStep) options.onStep("renderer");
 
     std::unique_ptr<WindowBackend> backend(new WindowBackend());
+    backend->composeScratch_ = std::make_unique<software::Scratch>();
     backend->window_ = window;
     backend->accelerated_ = accelerated;
     backend->ownsVideo_ = startedVideo;
@@ -91,14 +132,17 @@ std::unique_ptr<WindowBackend> WindowBackend::create(const WindowOptions& option
     }
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(renderer, &info) == 0 && info.name) backend->rendererName_ = info.name;
+    backend->frame_ = frame;
     backend->attachRenderer(renderer);
-    backend->setDrawsAtDesignSize(!accelerated);
+    backend->setDrawsAtDesignSize(frame != nullptr);
     backend->view_->setFrameSize(backend->getOutputSize());
     return backend;
 }
 
 WindowBackend::~WindowBackend() {
-    destroyRenderer();
+    destroyRenderer();  // before the surface it draws into
+    if (frame_) SDL_FreeSurface(frame_);
+    if (scaled_) SDL_FreeSurface(scaled_);
     if (window_) SDL_DestroyWindow(window_);
     if (ownsVideo_) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -110,8 +154,105 @@ WindowBackend::~WindowBackend() {
 
 void WindowBackend::endFrame() {
     if (!getRenderer()) return;
-    finishFrame();
+    if (frame_) {
+        finishFrame();
+        SDL_UpdateWindowSurface(window_);
+        return;
+    }
     SDL_RenderPresent(getRenderer());
+}
+
+Size WindowBackend::getOutputSize() const {
+    if (!frame_) return SdlRenderBackend::getOutputSize();
+    int w = 0, h = 0;
+    SDL_GetWindowSizeInPixels(window_, &w, &h);
+    return Size(static_cast<float>(w), static_cast<float>(h));
+}
+
+void WindowBackend::composeFrame() {
+    SDL_Surface* out = SDL_GetWindowSurface(window_);
+    if (!out) {
+        log("Render: the window has no surface to show the frame in: %s", SDL_GetError());
+        return;
+    }
+    const Rect vp = view_->getViewportRect();
+    const int x0 = std::max(0, static_cast<int>(std::lround(vp.getMinX())));
+    const int y0 = std::max(0, static_cast<int>(std::lround(vp.getMinY())));
+    const int x1 = std::min(out->w, static_cast<int>(std::lround(vp.getMaxX())));
+    const int y1 = std::min(out->h, static_cast<int>(std::lround(vp.getMaxY())));
+    SDL_Rect design{x0, y0, x1 - x0, y1 - y0};
+    if (design.w <= 0 || design.h <= 0) return;
+    // The letterbox bars, each written once.
+    const Uint32 border =
+        SDL_MapRGBA(out->format, borderColor_.r, borderColor_.g, borderColor_.b, borderColor_.a);
+    const SDL_Rect bars[] = {{0, 0, out->w, y0},
+                             {0, y1, out->w, out->h - y1},
+                             {0, y0, x0, design.h},
+                             {x1, y0, out->w - x1, design.h}};
+    for (const SDL_Rect& bar : bars)
+        if (bar.w > 0 && bar.h > 0) SDL_FillRect(out, &bar, border);
+
+    SDL_SetSurfaceBlendMode(frame_, SDL_BLENDMODE_NONE);
+    if (design.w == frame_->w && design.h == frame_->h) {
+        SDL_BlitSurface(frame_, nullptr, out, &design);  // converts to the window's format
+        return;
+    }
+    // Bilinear, into the window's format in one pass; otherwise SDL's stretches, which
+    // want one format: scale in ours, then convert in the copy.
+    const software::Texels texels{static_cast<const std::uint8_t*>(frame_->pixels), frame_->pitch,
+                                  frame_->w, frame_->h};
+    if (linearFiltering_ && software::stretchLinear(texels, out, design, *composeScratch_)) return;
+    SDL_Surface* scaled = out;
+    if (out->format->format != frame_->format->format) {
+        if (scaled_ && (scaled_->w != design.w || scaled_->h != design.h)) {
+            SDL_FreeSurface(scaled_);
+            scaled_ = nullptr;
+        }
+        if (!scaled_)
+            scaled_ = SDL_CreateRGBSurfaceWithFormat(0, design.w, design.h, 32,
+                                                     frame_->format->format);
+        if (!scaled_) {
+            log("Render: cannot make a %dx%d surface to scale the frame: %s", design.w,
+                design.h, SDL_GetError());
+            return;
+        }
+        SDL_SetSurfaceBlendMode(scaled_, SDL_BLENDMODE_NONE);
+        scaled = scaled_;
+    }
+    SDL_Rect into = scaled == out ? design : SDL_Rect{0, 0, design.w, design.h};
+    const int stretched = linearFiltering_ ? SDL_SoftStretchLinear(frame_, nullptr, scaled, &into)
+                                           : SDL_SoftStretch(frame_, nullptr, scaled, &into);
+    if (stretched != 0) {
+        log("Render: cannot scale the frame to the window: %s", SDL_GetError());
+        return;
+    }
+    if (scaled != out) SDL_BlitSurface(scaled, nullptr, out, &design);
+}
+
+bool WindowBackend::readPixels(Image& out) {
+    if (!frame_) return SdlRenderBackend::readPixels(out);
+    if (!getRenderer()) return false;
+    // Mid-frame: the window shows what this frame will.
+    if (frameInTarget()) {
+        SDL_RenderFlush(getRenderer());
+        composeFrame();
+    }
+    SDL_Surface* shown = SDL_GetWindowSurface(window_);
+    if (!shown) {
+        log("Render: cannot read back pixels: %s", SDL_GetError());
+        out = Image();
+        return false;
+    }
+    out.width = shown->w;
+    out.height = shown->h;
+    out.rgba.resize(static_cast<std::size_t>(shown->w) * shown->h * 4);
+    if (SDL_ConvertPixels(shown->w, shown->h, shown->format->format, shown->pixels, shown->pitch,
+                          SDL_PIXELFORMAT_RGBA32, out.rgba.data(), shown->w * 4) != 0) {
+        log("Render: cannot read back pixels: %s", SDL_GetError());
+        out = Image();
+        return false;
+    }
+    return true;
 }
 
 bool WindowBackend::setFullscreen(bool on) {

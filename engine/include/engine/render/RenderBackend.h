@@ -19,6 +19,10 @@ class DrawList;
 
 class RenderBackend {
 public:
+    // The design size of the view a back end starts with.
+    static constexpr int kDefaultDesignWidth = 640;
+    static constexpr int kDefaultDesignHeight = 960;
+
     RenderBackend();
     virtual ~RenderBackend();
     RenderBackend(const RenderBackend&) = delete;

@@ -11,6 +11,7 @@
 #include <engine/render/RenderBackend.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct SDL_Renderer;
@@ -20,6 +21,9 @@ struct SDL_Texture;
 namespace engine {
 
 class Texture2D;
+namespace software {
+struct Scratch;
+}
 
 class SdlRenderBackend : public RenderBackend {
 public:
@@ -44,30 +48,34 @@ public:
     void setReleasesCpuCopies(bool release) { releasesCpuCopies_ = release; }
     bool releasesCpuCopies() const { return releasesCpuCopies_; }
 
-    // Draws each frame at the design size into a target and scales it to the output
-    // once. For SDL's software renderer, which otherwise stretches every sprite by
-    // the view's scale (bilinear, through a scratch surface for blended ones): in a
-    // 614 x 921 window that stretching was 60 % of the frame. Does nothing while the
-    // output is the design size.
+    // Draws each frame 1:1 into the back end's own design-size surface, which
+    // composeFrame() then scales to the output once. For SDL's software renderer, which
+    // otherwise stretches every sprite by the view's scale (bilinear, through a scratch
+    // surface for blended ones): in a 614 x 921 window that stretching was 60 % of the
+    // frame. Only a back end with such a surface (softwareTarget()) can.
     void setDrawsAtDesignSize(bool on) { drawsAtDesignSize_ = on; }
     bool drawsAtDesignSize() const { return drawsAtDesignSize_; }
 
-    // A back end drawing into its own surface with nearest sampling blends stretched
-    // quads (a reticle scaled up) itself, with SDL's pixels but visiting only what shows
-    // and skipping transparent texels (SoftwareQuads.h). On by default; off draws all
+    // A back end drawing into its own surface blends stretched quads (a reticle scaled
+    // up) itself, nearest or bilinear, with SDL's pixels but visiting only what shows and
+    // skipping transparent texels (SoftwareQuads.h). On by default; off draws all
     // through SDL (the heavy-frame bench compares the two).
     void setDrawsStretchedQuads(bool on) { drawsStretchedQuads_ = on; }
     // Quads the last drawList drew that way.
     int getOwnQuadsLastList() const { return ownQuads_; }
 
 protected:
-    SdlRenderBackend() = default;
+    SdlRenderBackend();
     // Takes ownership; registers the back end for texture clean-up.
     void attachRenderer(SDL_Renderer* renderer);
     void destroyRenderer();
-    // Ends a frame drawn at the design size: scales it to the output (see
-    // setDrawsAtDesignSize). Before presenting.
+    // Ends a frame drawn at the design size (see setDrawsAtDesignSize): SDL's queue is
+    // drawn, then composeFrame() shows it. Before presenting.
     void finishFrame();
+    // Whether the frame being drawn goes to the design-size surface.
+    bool frameInTarget() const { return frameInTarget_; }
+    // Scales the design-size surface to the output.
+    virtual void composeFrame() {}
     // The surface SDL's software renderer draws into, when the back end owns one.
     virtual SDL_Surface* softwareTarget() const { return nullptr; }
 
@@ -77,11 +85,13 @@ private:
     void applyClip(bool clipped, const Rect& designClip);
     // Clears to the border colour, then the view's design area to clearColor.
     void clearOutput(const Color4B& clearColor);
-    // Points the renderer at the design-size frame target; false when the frame is
-    // drawn straight to the output.
+    // Starts a frame in the design-size surface; false when it is drawn straight to
+    // the output.
     bool beginFrameInTarget();
-    // Whether this frame will be drawn into the design-size target.
+    // Whether this frame will be drawn into the design-size surface.
     bool wantsFrameTarget() const;
+    // The design-size surface's view, brought to the surface's size.
+    const View& prepareFrameView();
     // The view the frame's geometry is placed by: the target's while drawing into it.
     const View& drawView() const { return frameInTarget_ ? *frameView_ : *view_; }
 
@@ -89,17 +99,16 @@ private:
     // The capture target and its view, made on the first capture and kept.
     SDL_Texture* captureTarget_ = nullptr;
     RefPtr<View> captureView_;
-    // The design-size frame target and its view, made on first use.
+    // The design-size surface's view, made on first use.
     bool drawsAtDesignSize_ = false;
     bool frameInTarget_ = false;
-    SDL_Texture* frameTarget_ = nullptr;
     RefPtr<View> frameView_;
     std::uint64_t uploadCount_ = 0;
     bool releasesCpuCopies_ = false;
     // Per-frame scratch, kept between frames.
     std::vector<std::uint8_t> vertexScratch_;
     std::vector<int> indexScratch_;
-    std::vector<int> columnScratch_;
+    std::unique_ptr<software::Scratch> quadScratch_;
     bool drawsStretchedQuads_ = true;
     int ownQuads_ = 0;
     int geometryCalls_ = 0;

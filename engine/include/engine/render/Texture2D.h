@@ -52,15 +52,17 @@ public:
     // Frees the CPU copy; the size stays. Back ends that already uploaded keep
     // drawing; one that has not cannot draw it until updateRGBA gives new pixels.
     void releaseCpuCopy();
-    // The texels with alpha above 0, as runs along each row, found from the CPU copy on
-    // first use and forgotten when the pixels change: drawing code skips what cannot
-    // show. Row y's runs are spans[rowStart[y] .. rowStart[y + 1]), each {begin, end}.
+    // The texels with alpha above 0, as runs along each row, found on first use and
+    // forgotten when the pixels change (not when the CPU copy goes): drawing code skips
+    // what cannot show. Row y's runs are spans[rowStart[y] .. rowStart[y + 1]), each
+    // {begin, end}.
     struct VisibleRuns {
         std::vector<std::uint32_t> rowStart;
         std::vector<std::uint16_t> spans;  // begin, end, begin, end, ...
     };
-    // Null without a CPU copy.
-    const VisibleRuns* visibleRuns();
+    // Found from the CPU copy, or without one from `pixels` (pitch bytes a row): the
+    // same texels held elsewhere, a back end's own copy. Null when neither is there.
+    const VisibleRuns* visibleRuns(const std::uint8_t* pixels = nullptr, int pitch = 0);
 
     // Bumped whenever the pixels change, so back ends know to upload again.
     std::uint64_t getVersion() const { return version_; }

@@ -1,11 +1,13 @@
-// WindowBackend: draws into a resizable, high-DPI aware SDL window. It asks for
-// an accelerated renderer with vsync and falls back to SDL's software renderer
-// (which it takes at once when SDL_RENDER_DRIVER=software, without first opening
-// an OpenGL context for the window's surface); when neither starts, create() returns null and getLastError() says why. The
-// 640 x 960 design area is shown whole and letterboxed in whatever the drawable
-// size is (the view's frame size follows the drawable size every frame).
-// When the host has not started SDL's video subsystem, the back end starts it
-// and stops it again when it is destroyed.
+// WindowBackend: draws into a resizable, high-DPI aware SDL window. With a GPU it
+// asks for an accelerated renderer with vsync; without one (no device node), when
+// SDL_RENDER_DRIVER=software, or when the accelerated renderer does not start, it
+// draws with SDL's software renderer into a design-size surface of its own and
+// scales that into the window's surface (no OpenGL context is opened for it). When
+// neither starts, create() returns null and getLastError() says why. The 640 x 960
+// design area is shown whole and letterboxed in whatever the drawable size is (the
+// view's frame size follows the drawable size every frame). When the host has not
+// started SDL's video subsystem, the back end starts it and stops it again when it
+// is destroyed.
 #pragma once
 
 #include <engine/render/SdlRenderBackend.h>
@@ -13,10 +15,16 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+struct SDL_Surface;
 struct SDL_Window;
 
 namespace engine {
+
+namespace software {
+struct Scratch;
+}
 
 struct WindowOptions {
     std::string title = "Bellory";
@@ -26,6 +34,9 @@ struct WindowOptions {
     bool vsync = true;
     // Skips the accelerated renderer (tests, machines with broken drivers).
     bool forceSoftware = false;
+    // Where GPU device nodes are looked for: with none there (renderD*, card*,
+    // nvidia0...) and no driver named in SDL_RENDER_DRIVER, the window draws in software.
+    std::vector<std::string> gpuDevices = {"/dev/dri", "/dev"};
     // Told as each step of create() ends ("window", "renderer"): start-up timings.
     std::function<void(const char* step)> onStep;
 };
@@ -39,6 +50,8 @@ public:
 
     void endFrame() override;
     bool drawsEveryFrame() const override { return true; }
+    bool readPixels(Image& out) override;
+    Size getOutputSize() const override;
 
     SDL_Window* getWindow() const { return window_; }
     bool isAccelerated() const { return accelerated_; }
@@ -61,10 +74,19 @@ public:
     bool setFullscreen(bool on);
     bool isFullscreen() const;
 
+protected:
+    void composeFrame() override;
+    SDL_Surface* softwareTarget() const override { return frame_; }
+
 private:
     WindowBackend() = default;
 
     SDL_Window* window_ = nullptr;
+    // Drawing in software: the design-size surface SDL's renderer draws into, and the
+    // window-size one it is scaled into when the window's format is another.
+    SDL_Surface* frame_ = nullptr;
+    SDL_Surface* scaled_ = nullptr;
+    std::unique_ptr<software::Scratch> composeScratch_;
     bool accelerated_ = false;
     bool ownsVideo_ = false;
     // Where the window goes back to when fullscreen ends (screen coordinates).
