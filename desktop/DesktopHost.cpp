@@ -90,8 +90,9 @@ int DesktopHost::run(engine::Application& delegate) {
     engine::log("Bellory: ran %llu frames", static_cast<unsigned long long>(framesRun_));
     logPeakMemory();
     if (timings_ && !options_.headless) {
-        std::printf("%s\n%s\n", timings_->loopSummary().c_str(),
-                    timings_->slowestLoopSummary().c_str());
+        std::printf("%s\n%s\n%s\n", timings_->loopSummary().c_str(),
+                    timings_->slowestLoopSummary().c_str(),
+                    timings_->slowLoopsByStretch().c_str());
         std::fflush(stdout);
     }
     const int rc = finishReplayTools();

@@ -75,7 +75,12 @@ void StartupTimings::markFirstFrame(const std::string& step) {
 
 void StartupTimings::addLoop(double workMs) {
     ++loops_;
-    if (workMs > kFrameBudgetMs) ++slowLoops_;
+    if (workMs > kFrameBudgetMs) {
+        ++slowLoops_;
+        const std::size_t stretch = static_cast<std::size_t>((loops_ - 1) / kLoopStretch);
+        if (slowByStretch_.size() <= stretch) slowByStretch_.resize(stretch + 1);
+        ++slowByStretch_[stretch];
+    }
     if (workMs > slowestMs_) {
         slowestMs_ = workMs;
         slowestLoop_ = loops_;
@@ -114,6 +119,22 @@ std::string StartupTimings::slowestLoopSummary() const {
     std::snprintf(line, sizeof line, "slowest loop: %.1f ms (turn %llu)", slowestMs_,
                   static_cast<unsigned long long>(slowestLoop_));
     return line;
+}
+
+std::string StartupTimings::slowLoopsByStretch() const {
+    std::string out = "slow loops by turn:";
+    bool any = false;
+    for (std::size_t i = 0; i < slowByStretch_.size(); ++i) {
+        if (slowByStretch_[i] == 0) continue;
+        char part[64];
+        std::snprintf(part, sizeof part, "%s %llu-%llu: %u", any ? "," : "",
+                      static_cast<unsigned long long>(i * kLoopStretch + 1),
+                      static_cast<unsigned long long>((i + 1) * kLoopStretch), slowByStretch_[i]);
+        out += part;
+        any = true;
+    }
+    if (!any) out += " none";
+    return out;
 }
 
 }  // namespace desktop

@@ -39,6 +39,11 @@ public:
     std::string loopSummary() const;
     // "slowest loop: N ms (turn T)", T counting from 1.
     std::string slowestLoopSummary() const;
+    // Where the slow turns fall, by stretches of kLoopStretch turns (10 s at 60 Hz):
+    // "slow loops by turn: 601-1200: 3, 10201-10800: 41" (stretches with none left out;
+    // "slow loops by turn: none" without any).
+    std::string slowLoopsByStretch() const;
+    static constexpr std::uint64_t kLoopStretch = 600;
     std::uint64_t loops() const { return loops_; }
     std::uint64_t slowLoops() const { return slowLoops_; }
 
@@ -67,6 +72,7 @@ private:
     std::optional<double> firstFrameMs_;
     std::uint64_t loops_ = 0;
     std::uint64_t slowLoops_ = 0;
+    std::vector<std::uint32_t> slowByStretch_;
 };
 
 }  // namespace desktop

@@ -58,6 +58,16 @@ TEST(StartupTimings, OnlyLoopTurnsOverTheFrameBudgetCountAsSlow) {
     EXPECT_EQ(timings.slowLoops(), 2u);
     EXPECT_EQ(timings.loopSummary(), "loops: 5, over 16.7 ms: 2");
     EXPECT_EQ(timings.slowestLoopSummary(), "slowest loop: 40.0 ms (turn 5)");
+    EXPECT_EQ(timings.slowLoopsByStretch(), "slow loops by turn: 1-600: 2");
+}
+
+TEST(StartupTimings, SlowTurnsAreCountedByTheStretchOfTurnsTheyFallIn) {
+    StartupTimings timings;
+    EXPECT_EQ(timings.slowLoopsByStretch(), "slow loops by turn: none");
+    const std::uint64_t n = StartupTimings::kLoopStretch;
+    for (std::uint64_t turn = 1; turn <= 3 * n; ++turn)
+        timings.addLoop(turn == n || turn == 2 * n + 1 || turn == 3 * n ? 30.0 : 5.0);
+    EXPECT_EQ(timings.slowLoopsByStretch(), "slow loops by turn: 1-600: 1, 1201-1800: 2");
 }
 
 class FirstSceneDelegate final : public engine::Application {
