@@ -354,6 +354,52 @@ bool stretchLinear(const Texels& src, SDL_Surface* dst, const SDL_Rect& into, Sc
     const bool opaque = dst->format->format != SDL_PIXELFORMAT_RGBA32;
     linearTaps(src.w, into.w, 0, into.w, scratch.columns, scratch.weights);
     linearTaps(src.h, into.h, 0, into.h, scratch.rows, scratch.rowWeights);
+#if defined(__SSE2__)
+    // Each output row: the vertical mix of its two source rows once for the whole row
+    // (16 bits a channel), then each pixel's horizontal pair from it.
+    std::vector<std::uint16_t>& mixed = scratch.mixed;
+    mixed.resize(static_cast<std::size_t>(src.w) * 4 + 8);
+    std::vector<int>& pairWeights = scratch.ranges;
+    pairWeights.resize(static_cast<std::size_t>(into.w));
+    for (int x = 0; x < into.w; ++x)
+        pairWeights[x] = (scratch.weights[x] << 16) | (kWeightOne - scratch.weights[x]);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i keepAlpha = _mm_set1_epi32(opaque ? 0x00ffffff : -1);
+    for (int y = 0; y < into.h; ++y) {
+        const auto* top = src.pixels + static_cast<std::size_t>(scratch.rows[y]) * src.pitch;
+        const auto* bottom = top + src.pitch;
+        const __m128i gy = _mm_set1_epi16(static_cast<short>(kWeightOne - scratch.rowWeights[y]));
+        const __m128i fy = _mm_set1_epi16(static_cast<short>(scratch.rowWeights[y]));
+        int x = 0;
+        for (; x + 4 <= src.w; x += 4) {
+            const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + 4 * x));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + 4 * x));
+            const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(t, zero), gy),
+                                             _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), fy));
+            const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(t, zero), gy),
+                                             _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), fy));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(&mixed[4 * x]), lo);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(&mixed[4 * x + 8]), hi);
+        }
+        const int gyScalar = kWeightOne - scratch.rowWeights[y], fyScalar = scratch.rowWeights[y];
+        for (; x < src.w; ++x)
+            for (int c = 0; c < 4; ++c)
+                mixed[4 * x + c] = static_cast<std::uint16_t>(top[4 * x + c] * gyScalar +
+                                                              bottom[4 * x + c] * fyScalar);
+        std::uint32_t* out = writableRow(dst, into.y + y) + into.x;
+        for (int k = 0; k < into.w; ++k) {
+            const __m128i v = _mm_loadu_si128(
+                reinterpret_cast<const __m128i*>(&mixed[4 * static_cast<std::size_t>(scratch.columns[k])]));
+            const __m128i pairs = _mm_unpacklo_epi16(v, _mm_srli_si128(v, 8));
+            __m128i sum = _mm_srli_epi32(_mm_madd_epi16(pairs, _mm_set1_epi32(pairWeights[k])),
+                                         2 * kWeightBits);
+            if (swap) sum = _mm_shuffle_epi32(sum, _MM_SHUFFLE(3, 0, 1, 2));
+            sum = _mm_packs_epi32(sum, sum);
+            sum = _mm_and_si128(_mm_packus_epi16(sum, sum), keepAlpha);
+            out[k] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(sum));
+        }
+    }
+#else
     for (int y = 0; y < into.h; ++y) {
         const auto* top = src.pixels + static_cast<std::size_t>(scratch.rows[y]) * src.pitch;
         const int wy = scratch.rowWeights[y];
@@ -366,6 +412,7 @@ bool stretchLinear(const Texels& src, SDL_Surface* dst, const SDL_Rect& into, Sc
             out[x] = opaque ? (p & 0x00ffffffu) : p;
         }
     }
+#endif
     return true;
 }
 

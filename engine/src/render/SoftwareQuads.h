@@ -60,6 +60,7 @@ struct Scratch {
     std::vector<int> rows;        // the same per visible row
     std::vector<int> rowWeights;
     std::vector<int> ranges;  // visible column ranges of a row
+    std::vector<std::uint16_t> mixed;  // a row's vertical mix, bilinear
 };
 
 // Whether quad from texels into target (RGBA32, the renderer's own surface) within
