@@ -3,6 +3,10 @@
 #include <engine/render/Image.h>
 #include <engine/scene/TextureCache.h>
 
+#include "PictureFetcher.h"
+
+#include <optional>
+
 namespace engine {
 
 std::unique_ptr<TextureCache> TextureCache::instance_;
@@ -13,6 +17,9 @@ TextureCache& TextureCache::getInstance() {
 }
 
 void TextureCache::destroyInstance() { instance_.reset(); }
+
+TextureCache::TextureCache() = default;
+TextureCache::~TextureCache() = default;
 
 namespace {
 
@@ -44,14 +51,19 @@ Texture2D* TextureCache::addImage(const std::string& fileName) {
     }
 
     Texture2D* texture = nullptr;
-    const bool exists = !fileName.empty() && files.isFileExist(key);
+    // A prefetched picture comes decoded; one that was missing then goes the usual way.
+    std::optional<Texture2D::Decoded> fetched;
+    if (fetcher_ && !fileName.empty()) fetched = fetcher_->take(key);
+    if (fetched && fetched->missing) fetched.reset();
+    const bool exists = fetched || (!fileName.empty() && files.isFileExist(key));
     if (!exists) {
         if (reportedMissing_.insert(key).second)
             log("TextureCache: picture not found: \"%s\"; showing a placeholder", fileName.c_str());
     } else {
         // Image reads and checks the file before any decoder sees it (ImageCheck.h).
         std::string why;
-        texture = Texture2D::createFromFile(key, why);
+        texture = fetched ? Texture2D::createFromDecoded(std::move(*fetched), why)
+                          : Texture2D::createFromFile(key, why);
         if (!texture && reportedMissing_.insert(key).second)
             log("TextureCache: cannot load \"%s\": %s; showing a placeholder", fileName.c_str(),
                 why.c_str());
@@ -63,6 +75,30 @@ Texture2D* TextureCache::addImage(const std::string& fileName) {
     byName_[fileName] = texture;
     loadedKeys_.insert(key);
     return texture;
+}
+
+void TextureCache::prefetch(const std::vector<std::string>& names) {
+    FileUtils& files = FileUtils::getInstance();
+    std::vector<std::string> paths;
+    paths.reserve(names.size());
+    for (const std::string& name : names) {
+        if (name.empty() || byName_.count(name)) continue;
+        // Resolved here: the search paths are the main thread's.
+        const std::string full = files.fullPathForFilename(name);
+        if (full.empty() || textures_.count(full)) continue;
+        paths.push_back(full);
+    }
+    if (paths.empty()) return;
+    if (!fetcher_) fetcher_ = std::make_unique<PictureFetcher>();
+    fetcher_->fetch(paths);
+}
+
+void TextureCache::cancelPrefetch() {
+    if (fetcher_) fetcher_->cancel();
+}
+
+std::size_t TextureCache::getPrefetchPending() const {
+    return fetcher_ ? fetcher_->pending() : 0;
 }
 
 void TextureCache::addTexture(Texture2D* texture, const std::string& key) {
@@ -99,6 +135,7 @@ void TextureCache::removeTexture(Texture2D* texture) {
 }
 
 void TextureCache::removeAllTextures() {
+    cancelPrefetch();
     byName_.clear();
     loadedKeys_.clear();
     idleSince_.clear();
