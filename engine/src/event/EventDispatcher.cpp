@@ -172,6 +172,29 @@ bool EventDispatcher::isAskable(const EventListener* l) const {
     return true;
 }
 
+namespace {
+
+constexpr std::size_t kNotDrawn = static_cast<std::size_t>(-1);
+
+// Node::walkInDrawOrder's numbering, without its copies: nothing here changes the tree.
+// Every node's children are sorted on the way, as that walk and drawing do, since the
+// game may read them in that order afterwards. nodes is sorted; indexOf parallels it.
+void numberInDrawOrder(Node* node, const std::vector<const Node*>& nodes,
+                       std::vector<std::size_t>& indexOf, std::size_t& next) {
+    node->sortAllChildren();
+    const Vector<Node*>& children = node->getChildren();
+    const std::size_t count = children.size();
+    std::size_t i = 0;
+    for (; i < count && children[i]->getLocalZOrder() < 0; ++i)
+        numberInDrawOrder(children[i], nodes, indexOf, next);
+    const auto it = std::lower_bound(nodes.begin(), nodes.end(), node);
+    if (it != nodes.end() && *it == node) indexOf[static_cast<std::size_t>(it - nodes.begin())] = next;
+    ++next;
+    for (; i < count; ++i) numberInDrawOrder(children[i], nodes, indexOf, next);
+}
+
+}  // namespace
+
 void EventDispatcher::orderedListeners(EventListener::Type type, std::vector<EventListener*>& out) {
     out.clear();
     std::vector<EventListener*> before, after;
@@ -195,20 +218,29 @@ void EventDispatcher::orderedListeners(EventListener::Type type, std::vector<Eve
 
     if (anyNode && rootsProvider_) {
         // Drawing order of every node that has a listener; the topmost is asked first.
-        std::unordered_map<const Node*, std::size_t> drawIndex;
-        std::vector<Node*> roots;
-        rootsProvider_(roots);
-        std::size_t next = 0;
-        for (Node* root : roots) {
-            if (!root) continue;
-            root->walkInDrawOrder([&](Node* n) { drawIndex[n] = next++; });
-        }
-        std::vector<std::pair<std::size_t, EventListener*>> graph;
+        std::vector<std::pair<std::size_t, EventListener*>>& graph = graphScratch_;
+        std::vector<const Node*>& nodes = nodeScratch_;
+        graph.clear();
+        nodes.clear();
         for (EventListener* l : listeners_) {
             if (l->getType() != type || !l->node_ || !isAskable(l)) continue;
-            auto it = drawIndex.find(l->node_);
-            if (it != drawIndex.end()) graph.emplace_back(it->second, l);
+            graph.emplace_back(kNotDrawn, l);
+            nodes.push_back(l->node_);
         }
+        std::sort(nodes.begin(), nodes.end());
+        nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+        std::vector<std::size_t>& indexOf = indexScratch_;
+        indexOf.assign(nodes.size(), kNotDrawn);
+        rootScratch_.clear();
+        rootsProvider_(rootScratch_);
+        std::size_t next = 0;
+        for (Node* root : rootScratch_)
+            if (root) numberInDrawOrder(root, nodes, indexOf, next);
+        for (auto& [index, l] : graph)
+            index = indexOf[std::lower_bound(nodes.begin(), nodes.end(), l->node_) - nodes.begin()];
+        graph.erase(std::remove_if(graph.begin(), graph.end(),
+                                   [](const auto& g) { return g.first == kNotDrawn; }),
+                    graph.end());
         std::stable_sort(graph.begin(), graph.end(),
                          [](const auto& a, const auto& b) { return a.first > b.first; });
         for (auto& [index, l] : graph) out.push_back(l);

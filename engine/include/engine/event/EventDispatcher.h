@@ -11,6 +11,7 @@
 #include <engine/event/EventListener.h>
 
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,11 @@ private:
     int dispatching_ = 0;
     bool hasRemoved_ = false;
     std::function<void(std::vector<Node*>&)> rootsProvider_;
+    // orderedListeners' working lists, kept so a touch allocates nothing for them.
+    std::vector<std::pair<std::size_t, EventListener*>> graphScratch_;
+    std::vector<const Node*> nodeScratch_;
+    std::vector<std::size_t> indexScratch_;
+    std::vector<Node*> rootScratch_;
 };
 
 }  // namespace engine
