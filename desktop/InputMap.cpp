@@ -174,7 +174,8 @@ PlayControls findPlayControls(engine::Scene* scene) {
                     --missing;
                 }
             }
-            queue.push_back(child);
+            // Nothing named below (the stage's shots and krill): nothing to find there.
+            if (child->mayHaveNamedBelow()) queue.push_back(child);
         }
     }
     c.up = shown(found[0]);
@@ -229,7 +230,8 @@ Node* InputMap::frontLayer() const {
         forEachInDrawOrder(parent, [&](Node* node) {
             if (!node->isVisible()) return;
             if (node->getLocalZOrder() >= kDialogZOrder && hasFocusable(node)) front = node;
-            self(self, node);
+            // Only a subtree that may hold a dialog is worth the walk.
+            if (node->getZOrderBoundBelow() >= kDialogZOrder) self(self, node);
         });
     };
     visit(visit, scene);

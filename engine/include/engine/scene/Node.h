@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -82,7 +83,7 @@ public:
     // ---- identity ------------------------------------------------------------
     void setTag(int tag) { tag_ = tag; }
     int getTag() const { return tag_; }
-    void setName(const std::string& name) { name_ = name; }
+    void setName(const std::string& name);
     const std::string& getName() const { return name_; }
     void setUserData(void* data) { userData_ = data; }
     void* getUserData() const { return userData_; }
@@ -122,6 +123,12 @@ public:
     // Puts children in drawing order (z, then arrival); cheap when nothing changed.
     void sortAllChildren();
     std::uint64_t getOrderOfArrival() const { return orderOfArrival_; }
+    // What may lie below, for searches that skip whole subtrees (the desktop's input map
+    // looks for dialogs and controls by name every frame the player steers): at least the
+    // z-order of every node below, and whether one may have a name. Never lowered, so a
+    // dialog's going leaves them, and a search only skips what cannot hold a match.
+    int getZOrderBoundBelow() const { return zOrderBoundBelow_; }
+    bool mayHaveNamedBelow() const { return namedBelow_; }
 
     // ---- lifecycle ---------------------------------------------------------------
     // These walk a held copy of the children, so a callback may remove itself or a
@@ -207,6 +214,8 @@ protected:
     // Detaches child at index: exit/cleanup as asked, then release.
     void detachChild(Node* child, std::size_t index, bool cleanup);
     void insertChild(Node* child, int z);
+    // Raises this node's and its ancestors' summaries of what lies below.
+    void noteBelow(int z, bool named);
 
 private:
     friend class ActionManager;
@@ -231,6 +240,8 @@ private:
     int localZOrder_ = 0;
     std::uint64_t orderOfArrival_ = 0;
     bool reorderChildDirty_ = false;
+    int zOrderBoundBelow_ = std::numeric_limits<int>::min();
+    bool namedBelow_ = false;
     Node* parent_ = nullptr;
     Vector<Node*> children_;
 
