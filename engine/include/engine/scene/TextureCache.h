@@ -34,6 +34,8 @@ public:
     // The texture for fileName (an asset name resolved through the search paths,
     // or a full path); never null: a placeholder stands in for a bad file.
     Texture2D* addImage(const std::string& fileName);
+    // addImage(fileName) would answer from the cache, without the file system.
+    bool hasImageNamed(const std::string& fileName) const { return byName_.count(fileName) > 0; }
     // Keeps texture under key (textures made in code); replaces an older entry.
     void addTexture(Texture2D* texture, const std::string& key);
     // Null when nothing is cached under key; never loads.
