@@ -46,8 +46,8 @@ Texture2D* TextureCache::addImage(const std::string& fileName) {
     FileUtils& files = FileUtils::getInstance();
     const std::string key = keyFor(fileName);
     if (auto it = textures_.find(key); it != textures_.end()) {
-        byName_[fileName] = it->second.get();
-        return it->second.get();
+        byName_[fileName] = it->second.texture.get();
+        return it->second.texture.get();
     }
 
     Texture2D* texture = nullptr;
@@ -71,9 +71,10 @@ Texture2D* TextureCache::addImage(const std::string& fileName) {
     // The placeholder is cached too, so asking again neither retries nor logs.
     if (!texture) texture = Texture2D::createPlaceholder();
     texture->setPath(key);
-    textures_[key] = texture;
+    Entry& entry = textures_[key];
+    entry.texture = texture;
+    entry.loaded = true;
     byName_[fileName] = texture;
-    loadedKeys_.insert(key);
     return texture;
 }
 
@@ -103,16 +104,18 @@ std::size_t TextureCache::getPrefetchPending() const {
 
 void TextureCache::addTexture(Texture2D* texture, const std::string& key) {
     if (!texture || key.empty()) return;
-    RefPtr<Texture2D>& slot = textures_[key];
-    if (slot && slot.get() != texture) forgetNamesOf(slot.get());
-    slot = texture;
-    loadedKeys_.erase(key);
+    Entry& slot = textures_[key];
+    if (slot.texture && slot.texture.get() != texture) forgetNamesOf(slot.texture.get());
+    slot.texture = texture;
+    slot.loaded = false;
+    slot.idle = false;
     if (texture->getPath().empty()) texture->setPath(key);
 }
 
 Texture2D* TextureCache::getTextureForKey(const std::string& key) const {
-    if (auto it = textures_.find(key); it != textures_.end()) return it->second.get();
-    if (auto it = textures_.find(keyFor(key)); it != textures_.end()) return it->second.get();
+    if (auto it = textures_.find(key); it != textures_.end()) return it->second.texture.get();
+    if (auto it = textures_.find(keyFor(key)); it != textures_.end())
+        return it->second.texture.get();
     return nullptr;
 }
 
@@ -120,14 +123,14 @@ void TextureCache::removeTextureForKey(const std::string& key) {
     auto it = textures_.find(key);
     if (it == textures_.end()) it = textures_.find(keyFor(key));
     if (it == textures_.end()) return;
-    forgetNamesOf(it->second.get());
+    forgetNamesOf(it->second.texture.get());
     textures_.erase(it);
 }
 
 void TextureCache::removeTexture(Texture2D* texture) {
     forgetNamesOf(texture);
     for (auto it = textures_.begin(); it != textures_.end();) {
-        if (it->second.get() == texture)
+        if (it->second.texture.get() == texture)
             it = textures_.erase(it);
         else
             ++it;
@@ -137,52 +140,49 @@ void TextureCache::removeTexture(Texture2D* texture) {
 void TextureCache::removeAllTextures() {
     cancelPrefetch();
     byName_.clear();
-    loadedKeys_.clear();
-    idleSince_.clear();
     textures_.clear();
 }
 
 void TextureCache::removeUnusedTextures() {
-    for (auto key = loadedKeys_.begin(); key != loadedKeys_.end();) {
-        auto it = textures_.find(*key);
+    for (auto it = textures_.begin(); it != textures_.end();) {
         // One reference: the cache's own.
-        if (it != textures_.end() && it->second->getReferenceCount() > 1) {
-            ++key;
+        if (!it->second.loaded || it->second.texture->getReferenceCount() > 1) {
+            ++it;
             continue;
         }
-        if (it != textures_.end()) {
-            forgetNamesOf(it->second.get());
-            textures_.erase(it);
-        }
-        idleSince_.erase(*key);
-        key = loadedKeys_.erase(key);
+        forgetNamesOf(it->second.texture.get());
+        it = textures_.erase(it);
     }
 }
 
 void TextureCache::removeIdleTextures(double nowSec, double idleSec, std::size_t minBytes) {
-    for (auto key = loadedKeys_.begin(); key != loadedKeys_.end();) {
-        auto it = textures_.find(*key);
-        const bool small =
-            it != textures_.end() && static_cast<std::size_t>(it->second->getPixelsWide()) *
-                                             static_cast<std::size_t>(it->second->getPixelsHigh()) *
-                                             4 <
-                                         minBytes;
-        if (it != textures_.end() && (small || it->second->getReferenceCount() > 1)) {
-            idleSince_.erase(*key);
-            ++key;
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        Entry& entry = it->second;
+        if (!entry.loaded) {
+            ++it;
             continue;
         }
-        const auto [since, first] = idleSince_.try_emplace(*key, nowSec);
-        if (first || nowSec - since->second < idleSec) {
-            ++key;
+        const Texture2D* texture = entry.texture.get();
+        const bool small = static_cast<std::size_t>(texture->getPixelsWide()) *
+                               static_cast<std::size_t>(texture->getPixelsHigh()) * 4 <
+                           minBytes;
+        if (small || texture->getReferenceCount() > 1) {
+            entry.idle = false;
+            ++it;
             continue;
         }
-        if (it != textures_.end()) {
-            forgetNamesOf(it->second.get());
-            textures_.erase(it);
+        if (!entry.idle) {
+            entry.idle = true;
+            entry.idleSince = nowSec;
+            ++it;
+            continue;
         }
-        idleSince_.erase(since);
-        key = loadedKeys_.erase(key);
+        if (nowSec - entry.idleSince < idleSec) {
+            ++it;
+            continue;
+        }
+        forgetNamesOf(texture);
+        it = textures_.erase(it);
     }
 }
 

@@ -73,14 +73,17 @@ private:
 
     static std::unique_ptr<TextureCache> instance_;
 
-    // By resolved path (or key); these hold the textures.
-    std::unordered_map<std::string, RefPtr<Texture2D>> textures_;
+    struct Entry {
+        RefPtr<Texture2D> texture;
+        bool loaded = false;  // by addImage from a file: the sweeps may drop it
+        bool idle = false;    // seen held by the cache alone at every sweep since idleSince
+        double idleSince = 0;
+    };
+    // By resolved path (or key); these hold the textures. The sweeps walk this alone, so
+    // a sweep costs no lookups.
+    std::unordered_map<std::string, Entry> textures_;
     // By the name addImage was given; each points into textures_.
     std::unordered_map<std::string, Texture2D*> byName_;
-    // Keys of the textures loaded from files (removeUnusedTextures may drop those).
-    std::unordered_set<std::string> loadedKeys_;
-    // Since when each loaded picture has been seen held by the cache alone.
-    std::unordered_map<std::string, double> idleSince_;
     // Names already reported missing, so each is logged once.
     std::unordered_set<std::string> reportedMissing_;
     // Made on the first prefetch; its workers stop with the cache.
