@@ -174,23 +174,36 @@ bool EventDispatcher::isAskable(const EventListener* l) const {
 
 namespace {
 
-constexpr std::size_t kNotDrawn = static_cast<std::size_t>(-1);
-
-// Node::walkInDrawOrder's numbering, without its copies: nothing here changes the tree.
-// Every node's children are sorted on the way, as that walk and drawing do, since the
-// game may read them in that order afterwards. nodes is sorted; indexOf parallels it.
-void numberInDrawOrder(Node* node, const std::vector<const Node*>& nodes,
-                       std::vector<std::size_t>& indexOf, std::size_t& next) {
-    node->sortAllChildren();
-    const Vector<Node*>& children = node->getChildren();
-    const std::size_t count = children.size();
-    std::size_t i = 0;
-    for (; i < count && children[i]->getLocalZOrder() < 0; ++i)
-        numberInDrawOrder(children[i], nodes, indexOf, next);
-    const auto it = std::lower_bound(nodes.begin(), nodes.end(), node);
-    if (it != nodes.end() && *it == node) indexOf[static_cast<std::size_t>(it - nodes.begin())] = next;
-    ++next;
-    for (; i < count; ++i) numberInDrawOrder(children[i], nodes, indexOf, next);
+// Where a node is drawn, as a key that compares like Node::walkInDrawOrder's order:
+// the root's place, then at each level the child's slot among its parent's sorted
+// children (those below zero before the parent's own slot, the rest after it), then
+// the node's own slot among its children. False when the node is under none of the roots.
+bool drawKey(const Node* node, const std::vector<Node*>& roots, std::vector<std::uint32_t>& key,
+             std::vector<const Node*>& chain) {
+    chain.clear();
+    for (const Node* n = node; n; n = n->getParent()) chain.push_back(n);
+    const auto root = std::find(roots.begin(), roots.end(), chain.back());
+    if (root == roots.end()) return false;
+    auto ownSlot = [](const Node* n) {
+        std::uint32_t below = 0;
+        for (const Node* child : n->getChildren()) {
+            if (child->getLocalZOrder() >= 0) break;
+            ++below;
+        }
+        return below;
+    };
+    key.clear();
+    key.push_back(static_cast<std::uint32_t>(root - roots.begin()));
+    for (std::size_t level = chain.size() - 1; level > 0; --level) {
+        const Node* parent = chain[level];
+        const Node* child = chain[level - 1];
+        const Vector<Node*>& siblings = parent->getChildren();
+        std::uint32_t index = 0;
+        while (index < siblings.size() && siblings[index] != child) ++index;
+        key.push_back(child->getLocalZOrder() < 0 ? index : index + 1);
+    }
+    key.push_back(ownSlot(node));
+    return true;
 }
 
 }  // namespace
@@ -217,33 +230,26 @@ void EventDispatcher::orderedListeners(EventListener::Type type, std::vector<Eve
     out.insert(out.end(), before.begin(), before.end());
 
     if (anyNode && rootsProvider_) {
-        // Drawing order of every node that has a listener; the topmost is asked first.
-        std::vector<std::pair<std::size_t, EventListener*>>& graph = graphScratch_;
-        std::vector<const Node*>& nodes = nodeScratch_;
-        graph.clear();
-        nodes.clear();
-        for (EventListener* l : listeners_) {
-            if (l->getType() != type || !l->node_ || !isAskable(l)) continue;
-            graph.emplace_back(kNotDrawn, l);
-            nodes.push_back(l->node_);
-        }
-        std::sort(nodes.begin(), nodes.end());
-        nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
-        std::vector<std::size_t>& indexOf = indexScratch_;
-        indexOf.assign(nodes.size(), kNotDrawn);
         rootScratch_.clear();
         rootsProvider_(rootScratch_);
-        std::size_t next = 0;
+        // Children are sorted on the way, as drawing would: the game may read them in that
+        // order afterwards.
         for (Node* root : rootScratch_)
-            if (root) numberInDrawOrder(root, nodes, indexOf, next);
-        for (auto& [index, l] : graph)
-            index = indexOf[std::lower_bound(nodes.begin(), nodes.end(), l->node_) - nodes.begin()];
-        graph.erase(std::remove_if(graph.begin(), graph.end(),
-                                   [](const auto& g) { return g.first == kNotDrawn; }),
-                    graph.end());
-        std::stable_sort(graph.begin(), graph.end(),
-                         [](const auto& a, const auto& b) { return a.first > b.first; });
-        for (auto& [index, l] : graph) out.push_back(l);
+            if (root) root->sortChildrenBelow();
+        // Drawing order of every node that has a listener; the topmost is asked first.
+        graphScratch_.clear();
+        std::size_t keys = 0;  // keyScratch_ keeps its vectors' storage between touches
+        for (EventListener* l : listeners_) {
+            if (l->getType() != type || !l->node_ || !isAskable(l)) continue;
+            if (keys == keyScratch_.size()) keyScratch_.emplace_back();
+            if (!drawKey(l->node_, rootScratch_, keyScratch_[keys], chainScratch_)) continue;
+            graphScratch_.emplace_back(keys++, l);
+        }
+        std::stable_sort(graphScratch_.begin(), graphScratch_.end(),
+                         [&](const auto& a, const auto& b) {
+                             return keyScratch_[a.first] > keyScratch_[b.first];
+                         });
+        for (auto& [index, l] : graphScratch_) out.push_back(l);
     }
     out.insert(out.end(), after.begin(), after.end());
 }

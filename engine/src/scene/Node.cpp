@@ -129,11 +129,17 @@ void Node::noteBelow(int z, bool named) {
     }
 }
 
+void Node::markChildrenUnsorted() {
+    reorderChildDirty_ = true;
+    // Every ancestor of a flagged node is flagged, so the climb stops at the first one.
+    for (Node* p = parent_; p && !p->unsortedBelow_; p = p->parent_) p->unsortedBelow_ = true;
+}
+
 void Node::setLocalZOrder(int z) {
     if (localZOrder_ == z) return;
     localZOrder_ = z;
     if (parent_) {
-        parent_->reorderChildDirty_ = true;
+        parent_->markChildrenUnsorted();
         parent_->noteBelow(z, false);
     }
 }
@@ -169,7 +175,9 @@ void Node::insertChild(Node* child, int z) {
     child->localZOrder_ = z;
     child->orderOfArrival_ = gNextArrival++;
     child->setParent(this);
-    reorderChildDirty_ = true;
+    markChildrenUnsorted();
+    if (child->reorderChildDirty_ || child->unsortedBelow_)
+        for (Node* p = this; p && !p->unsortedBelow_; p = p->parent_) p->unsortedBelow_ = true;
     noteBelow(std::max(z, child->zOrderBoundBelow_), !child->name_.empty() || child->namedBelow_);
     if (running_) {
         child->onEnter();
@@ -180,7 +188,7 @@ void Node::insertChild(Node* child, int z) {
 void Node::reorderChild(Node* child, int localZOrder) {
     if (!child || child->parent_ != this) return;
     child->localZOrder_ = localZOrder;
-    reorderChildDirty_ = true;
+    markChildrenUnsorted();
     noteBelow(localZOrder, false);
 }
 
@@ -246,6 +254,13 @@ Scene* Node::getScene() const {
     const Node* top = this;
     while (top->parent_) top = top->parent_;
     return dynamic_cast<Scene*>(const_cast<Node*>(top));
+}
+
+void Node::sortChildrenBelow() {
+    sortAllChildren();
+    if (!unsortedBelow_) return;
+    for (Node* child : children_) child->sortChildrenBelow();
+    unsortedBelow_ = false;
 }
 
 void Node::sortAllChildren() {

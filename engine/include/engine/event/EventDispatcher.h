@@ -10,6 +10,7 @@
 #include <engine/event/Event.h>
 #include <engine/event/EventListener.h>
 
+#include <cstdint>
 #include <functional>
 #include <utility>
 #include <string>
@@ -71,8 +72,8 @@ private:
     std::function<void(std::vector<Node*>&)> rootsProvider_;
     // orderedListeners' working lists, kept so a touch allocates nothing for them.
     std::vector<std::pair<std::size_t, EventListener*>> graphScratch_;
-    std::vector<const Node*> nodeScratch_;
-    std::vector<std::size_t> indexScratch_;
+    std::vector<std::vector<std::uint32_t>> keyScratch_;
+    std::vector<const Node*> chainScratch_;
     std::vector<Node*> rootScratch_;
 };
 

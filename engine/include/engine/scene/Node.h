@@ -122,6 +122,10 @@ public:
 
     // Puts children in drawing order (z, then arrival); cheap when nothing changed.
     void sortAllChildren();
+    // sortAllChildren on this node and every node below whose children may be out of
+    // order, skipping subtrees where none can be (each node knows whether one below
+    // may be): what sorting the whole tree does, at the cost of what changed.
+    void sortChildrenBelow();
     std::uint64_t getOrderOfArrival() const { return orderOfArrival_; }
     // What may lie below, for searches that skip whole subtrees (the desktop's input map
     // looks for dialogs and controls by name every frame the player steers): at least the
@@ -216,6 +220,8 @@ protected:
     void insertChild(Node* child, int z);
     // Raises this node's and its ancestors' summaries of what lies below.
     void noteBelow(int z, bool named);
+    // Children may be out of order: this node's flag, and its ancestors' note of it.
+    void markChildrenUnsorted();
 
 private:
     friend class ActionManager;
@@ -242,6 +248,7 @@ private:
     bool reorderChildDirty_ = false;
     int zOrderBoundBelow_ = std::numeric_limits<int>::min();
     bool namedBelow_ = false;
+    bool unsortedBelow_ = false;  // a node below may have unsorted children (may be stale)
     Node* parent_ = nullptr;
     Vector<Node*> children_;
 
