@@ -31,9 +31,16 @@ void LayerManager::addLayer(engine::Sprite*, int, const engine::Vec2&, const eng
 
 void LayerManager::move(float dx, float dy) {
     // By index, without a copy: a step allocates nothing, and a strip's move never
-    // changes the stack it is walked from.
+    // changes the stack it is walked from. Which children are strips is remembered by
+    // node and arrival (a node added again, or another at the same address, arrives
+    // anew), so a frame costs no casts.
     const engine::Vector<engine::Node*>& children = getChildren();
     for (std::size_t i = 0; i < children.size(); ++i) {
-        if (auto* strip = dynamic_cast<BackGroundSprite*>(children.at(i))) strip->move(dx, dy);
+        engine::Node* child = children.at(i);
+        if (i >= strips_.size()) strips_.resize(i + 1);
+        Strip& known = strips_[i];
+        if (known.node != child || known.arrival != child->getOrderOfArrival())
+            known = {child, child->getOrderOfArrival(), dynamic_cast<BackGroundSprite*>(child)};
+        if (known.strip) known.strip->move(dx, dy);
     }
 }

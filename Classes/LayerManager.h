@@ -6,6 +6,9 @@
 #include <engine/base/Types.h>
 #include <engine/scene/Sprite.h>
 
+#include <cstdint>
+#include <vector>
+
 class BackGroundSprite;
 
 class LayerManager : public engine::Sprite {
@@ -25,4 +28,12 @@ public:
 
 protected:
     LayerManager() = default;
+
+private:
+    struct Strip {
+        const engine::Node* node = nullptr;
+        std::uint64_t arrival = 0;
+        BackGroundSprite* strip = nullptr;  // null: a child that is not a strip
+    };
+    std::vector<Strip> strips_;  // by child index, as last seen
 };

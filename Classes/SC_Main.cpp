@@ -12,6 +12,7 @@
 #include "SC_Result.h"
 #include "SC_Story.h"
 #include "SoundUtil.h"
+#include "StagePictures.h"
 #include "Utils.h"
 
 #include <engine/base/Random.h>
@@ -28,6 +29,7 @@
 #include <engine/scene/Scene.h>
 #include <engine/scene/Sprite.h>
 #include <engine/scene/SpriteBatch.h>
+#include <engine/scene/TextureCache.h>
 #include <engine/ui/Button.h>
 #include <engine/ui/Slider.h>
 #include <engine/ui/Text.h>
@@ -106,6 +108,11 @@ SC_Main* SC_Main::create() {
 
 bool SC_Main::init(const std::string& /*mantaId*/) { return init(); }
 
+void SC_Main::onExit() {
+    engine::TextureCache::getInstance().cancelPrefetch();
+    Layer::onExit();
+}
+
 bool SC_Main::init() {
     if (!Layer::init()) return false;
     GameManager& gm = GameManager::getInstance();
@@ -117,6 +124,8 @@ bool SC_Main::init() {
     }
 
     mantaSelect_ = s->getRefManta();
+    // Decoded meanwhile on worker threads, so an enemy's first showing does not wait.
+    engine::TextureCache::getInstance().prefetch(stagePictures());
     gm.loadNarration(gm.isXmasManta() ? "narration_x.json" : "narration.json");
     if (gm.getNarrationList().size() == 0)
         engine::log("SC_Main: the narration script is empty; the stage runs without one");

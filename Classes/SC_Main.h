@@ -77,6 +77,8 @@ public:
     static SC_Main* create();
     bool init() override;
     bool init(const std::string& mantaId);
+    // Drops the stage's pictures decoded ahead that it never showed.
+    void onExit() override;
 
     // ---- properties --------------------------------------------------------------------
     virtual engine::Sprite* getSpHeader() const { return spHeader_; }

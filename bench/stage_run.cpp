@@ -10,6 +10,7 @@
 //      median, p95 and worst draw and the stage time of the worst.
 //
 //   bench_stage_run [--every N] [--seed S] [--resources DIR]    (defaults: 10, 1)
+//   --every 0 skips the drawn pass (quick looks at the headless figure).
 #include "AppDelegate.h"
 #include "Autopilot.h"
 #include "InputRouter.h"
@@ -143,7 +144,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
         if (!std::strcmp(argv[i], "--every") && hasValue) {
-            every = std::max(1, std::atoi(argv[++i]));
+            every = std::max(0, std::atoi(argv[++i]));
         } else if (!std::strcmp(argv[i], "--seed") && hasValue) {
             seed = std::atol(argv[++i]);
         } else if (!std::strcmp(argv[i], "--resources") && hasValue) {
@@ -168,6 +169,7 @@ int main(int argc, char** argv) {
         headless.stageFrames, gameSec,
         headless.ended ? (headless.clear ? "cleared" : "game over") : "cut short",
         headless.stageWallSec, headless.pilotSec, gameSec / headless.stageWallSec);
+    if (every == 0) return 0;
 
     const Run drawn = playOnce(resources, seed, every);
     if (drawn.draws.empty()) {

@@ -154,35 +154,58 @@ struct PlayControls {
 
 Node* shown(Node* node) { return node && shownInTree(node) && hasArea(node) ? node : nullptr; }
 
-PlayControls findPlayControls(engine::Scene* scene) {
-    PlayControls c;
-    if (!scene) return c;
-    // Each name's first node breadth first below the scene, as layout::findChild finds
-    // it, all five in one walk: this runs several times a frame while the player steers.
-    static constexpr std::string_view kNames[] = {"spUp", "spDown", "slider", "btnPause",
-                                                  "btnSkip"};
-    Node* found[std::size(kNames)] = {};
-    std::size_t missing = std::size(kNames);
+// The five names' nodes: each name's first node breadth first below the scene, as
+// layout::findChild finds it, all five in one walk (this runs several times a frame while
+// the player steers). Order: spUp, spDown, slider, btnPause, btnSkip.
+constexpr std::size_t kPlayControlCount = 5;
+void findPlayNodes(engine::Scene* scene, Node* (&found)[kPlayControlCount]) {
+    static constexpr std::string_view kNames[kPlayControlCount] = {"spUp", "spDown", "slider",
+                                                                   "btnPause", "btnSkip"};
+    std::size_t missing = kPlayControlCount;
     static thread_local std::vector<Node*> queue;
     queue.clear();
     queue.push_back(scene);
     for (std::size_t i = 0; i < queue.size() && missing > 0; ++i) {
         for (Node* child : queue[i]->getChildren()) {
-            for (std::size_t k = 0; k < std::size(kNames); ++k) {
+            for (std::size_t k = 0; k < kPlayControlCount; ++k) {
                 if (!found[k] && child->getName() == kNames[k]) {
                     found[k] = child;
                     --missing;
                 }
             }
-            queue.push_back(child);
+            // Nothing named below (the stage's shots and krill): nothing to find there.
+            if (child->mayHaveNamedBelow()) queue.push_back(child);
         }
     }
+}
+
+PlayControls findPlayControls(engine::Scene* scene) {
+    PlayControls c;
+    if (!scene) return c;
+    Node* found[kPlayControlCount] = {};
+    findPlayNodes(scene, found);
     c.up = shown(found[0]);
     c.down = shown(found[1]);
     c.slider = dynamic_cast<engine::ui::Slider*>(shown(found[2]));
     c.pause = shown(found[3]);
     c.skip = shown(found[4]);
     return c;
+}
+
+engine::ui::Slider* shownSlider(engine::Scene* scene) {
+    if (!scene) return nullptr;
+    Node* found[kPlayControlCount] = {};
+    findPlayNodes(scene, found);
+    return dynamic_cast<engine::ui::Slider*>(shown(found[2]));
+}
+
+// Whether any control but the skip shows; stops at the first (each costs a world rectangle).
+bool showsPlayControls(engine::Scene* scene) {
+    if (!scene) return false;
+    Node* found[kPlayControlCount] = {};
+    findPlayNodes(scene, found);
+    return shown(found[3]) || shown(found[0]) || shown(found[1]) ||
+           dynamic_cast<engine::ui::Slider*>(shown(found[2]));
 }
 
 bool isDirection(Command c) {
@@ -229,7 +252,8 @@ Node* InputMap::frontLayer() const {
         forEachInDrawOrder(parent, [&](Node* node) {
             if (!node->isVisible()) return;
             if (node->getLocalZOrder() >= kDialogZOrder && hasFocusable(node)) front = node;
-            self(self, node);
+            // Only a subtree that may hold a dialog is worth the walk.
+            if (node->getZOrderBoundBelow() >= kDialogZOrder) self(self, node);
         });
     };
     visit(visit, scene);
@@ -250,8 +274,7 @@ InputMode InputMap::mode() const { return modeFor(frontLayer()); }
 InputMode InputMap::modeFor(Node* layer) {
     engine::Scene* scene = engine::Director::getInstance()->getRunningScene();
     if (!scene || layer != scene) return InputMode::Menu;
-    const PlayControls c = findPlayControls(scene);
-    return c.pause || c.up || c.down || c.slider ? InputMode::Play : InputMode::Menu;
+    return showsPlayControls(scene) ? InputMode::Play : InputMode::Menu;
 }
 
 // ---- commands -------------------------------------------------------------------------------
@@ -574,7 +597,7 @@ void InputMap::detach() {
 
 void InputMap::driveSlider(float dtSec) {
     engine::ui::Slider* slider = nullptr;
-    if (dtSec > 0) slider = findPlayControls(engine::Director::getInstance()->getRunningScene()).slider;
+    if (dtSec > 0) slider = shownSlider(engine::Director::getInstance()->getRunningScene());
 
     // The stick's deflection sets the rate; keys move at the full rate.
     float rate = 0;

@@ -157,6 +157,52 @@ TEST(Capture, IsDrawnThroughTheLiveBackEndWithoutUploadingAgain) {
     }
 }
 
+// Headless, a capture uploads every picture it draws to a back end of its own: one off
+// the view or under an opaque cover would be uploaded for nothing (the stage's clear had
+// 36 MB of parked enemies and covered skies).
+TEST(Capture, LeavesOutWhatNoPixelShowsAndGivesThePictureOfEverythingDrawn) {
+    engine::testing::Harness h;
+    Scene* scene = Scene::create();
+    auto place = [&](Texture2D* texture, Vec2 at, float scale) {
+        Sprite* sprite = Sprite::createWithTexture(texture);
+        sprite->setPosition(at);
+        sprite->setScale(scale);
+        scene->addChild(sprite);
+        return texture;
+    };
+    Texture2D* covered = place(redBlueTexture(4, 4), {320, 480}, 30);
+    Sprite* cover = Sprite::create();
+    cover->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+    cover->setTextureRect(Rect(0, 0, 640, 960));
+    cover->setColor(Color3B::GREEN);
+    scene->addChild(cover);
+    Texture2D* offView = place(redBlueTexture(4, 4), {-200, 480}, 10);
+    Texture2D* shown = place(redBlueTexture(4, 4), {320, 480}, 20);
+    Director::getInstance()->runWithScene(scene);
+
+    Image everything;
+    {
+        auto own = OffscreenBackend::create(640, 960);
+        ASSERT_NE(own, nullptr);
+        own->setLinearFiltering(true);
+        DrawList list;
+        list.setCulling(false);
+        SceneRenderer::buildDrawList(list, scene, nullptr);
+        own->beginFrame(Color4B(0, 0, 0, 255));
+        own->drawList(list);
+        ASSERT_TRUE(own->readPixels(everything));
+    }
+    const std::size_t before[] = {covered->uploads().size(), offView->uploads().size(),
+                                  shown->uploads().size()};
+
+    Image shot;
+    ASSERT_TRUE(renderToImage(scene, nullptr, Size(640, 960), shot));
+    EXPECT_EQ(differingPixels(shot, everything), 0);
+    EXPECT_EQ(covered->uploads().size(), before[0]);
+    EXPECT_EQ(offView->uploads().size(), before[1]);
+    EXPECT_EQ(shown->uploads().size(), before[2] + 1);
+}
+
 TEST(Capture, UnwritableWritablePathCallsBackWithFalse) {
     platform_test::TempDir dir;
     std::ofstream(dir / "plain_file") << "not a directory";

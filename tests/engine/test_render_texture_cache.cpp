@@ -10,6 +10,7 @@
 #include <engine/scene/TextureCache.h>
 #include <engine/testing/Harness.h>
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -231,3 +232,106 @@ TEST_F(TextureCacheTest, PicturesBeyondTheLimitsGetThePlaceholderWithTheReason) 
 }
 
 }  // namespace
+
+// ---- pictures decoded ahead on worker threads ------------------------------------------
+
+namespace prefetch_test {
+
+// What a caller can tell about a texture and the log: a prefetched picture must give the same.
+struct Seen {
+    bool placeholder = false;
+    int width = 0, height = 0;
+    bool opaque = false;
+    std::vector<std::uint8_t> pixels;
+    int logLines = 0;
+    bool operator==(const Seen&) const = default;
+};
+
+Seen seen(Texture2D* texture, int logLines) {
+    Seen s;
+    s.placeholder = texture->isPlaceholder();
+    s.width = texture->getPixelsWide();
+    s.height = texture->getPixelsHigh();
+    s.opaque = texture->isOpaque();
+    if (SDL_Surface* surface = texture->getSurface()) {
+        const auto* bytes = static_cast<const std::uint8_t*>(surface->pixels);
+        for (int y = 0; y < surface->h; ++y)
+            s.pixels.insert(s.pixels.end(), bytes + y * surface->pitch,
+                            bytes + y * surface->pitch + surface->w * 4);
+    }
+    s.logLines = logLines;
+    return s;
+}
+
+}  // namespace prefetch_test
+
+// Translucent and opaque pictures, a file no decoder should see, one whose chunks pass the
+// checks but whose pixel data does not inflate, and a missing one: each asked for twice.
+TEST_F(TextureCacheTest, APrefetchedPictureIsWhatAddImageWouldHaveDecodedItself) {
+    using namespace image_test;
+    using prefetch_test::Seen;
+    ASSERT_TRUE((Image{2, 2, {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 9, 9, 9, 255}})
+                    .savePNG(dir_ / "pics/opaque.png"));
+    ASSERT_TRUE((Image{1, 2, {1, 2, 3, 0, 4, 5, 6, 128}}).savePNG(dir_ / "pics/clear.png"));
+    writeFile(dir_ / "pics/broken_idat.png",
+              png({ihdr(4, 4, 8, 6), Chunk{"IDAT", Bytes{1, 2, 3, 4, 5, 6}}, kIEND}));
+    const std::vector<std::string> names = {"opaque.png", "clear.png", "red_blue.png",
+                                            "garbage.png", "broken_idat.png", "missing.png"};
+    auto askAll = [&](bool prefetch) {
+        harness_->clearLog();
+        TextureCache::destroyInstance();
+        TextureCache& cache = TextureCache::getInstance();
+        if (prefetch) cache.prefetch(names);
+        std::vector<Seen> out;
+        for (const std::string& name : names) {
+            Texture2D* texture = cache.addImage(name);
+            EXPECT_EQ(cache.addImage(name), texture) << name;
+            out.push_back(prefetch_test::seen(texture, linesNaming(name)));
+        }
+        EXPECT_EQ(cache.getPrefetchPending(), 0u);
+        return out;
+    };
+    const std::vector<Seen> decodedHere = askAll(false);
+    const std::vector<Seen> prefetched = askAll(true);
+    ASSERT_EQ(prefetched.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        EXPECT_TRUE(prefetched[i] == decodedHere[i]);
+        EXPECT_EQ(prefetched[i].logLines, i < 3 ? 0 : 1);
+    }
+    EXPECT_TRUE(decodedHere[0].opaque);
+    EXPECT_FALSE(decodedHere[1].opaque);
+    EXPECT_TRUE(decodedHere[4].placeholder);
+}
+
+TEST_F(TextureCacheTest, APrefetchFollowsTheScenesOrderAndLetsGoOfWhatItSkips) {
+    ASSERT_TRUE((Image{1, 1, {1, 1, 1, 255}}).savePNG(dir_ / "pics/a.png"));
+    ASSERT_TRUE((Image{1, 1, {2, 2, 2, 255}}).savePNG(dir_ / "pics/b.png"));
+    TextureCache& cache = TextureCache::getInstance();
+    // Cached and unknown names are left out.
+    cache.addImage("red_blue.png");
+    cache.prefetch({"red_blue.png", "nowhere.png", "a.png", "b.png", "a.png", "b.png"});
+    EXPECT_EQ(cache.getPrefetchPending(), 4u);
+    // Asking for b drops the a queued before it; asking again takes the second b.
+    Texture2D* b = cache.addImage("b.png");
+    EXPECT_EQ(cache.getPrefetchPending(), 2u);
+    cache.removeTexture(b);
+    Texture2D* secondB = cache.addImage("b.png");
+    ASSERT_NE(secondB->getSurface(), nullptr);
+    EXPECT_EQ(static_cast<const std::uint8_t*>(secondB->getSurface()->pixels)[0], 2);
+    EXPECT_EQ(cache.getPrefetchPending(), 0u);
+    Texture2D* a = cache.addImage("a.png");
+    EXPECT_FALSE(a->isPlaceholder());
+    EXPECT_EQ(static_cast<const std::uint8_t*>(a->getSurface()->pixels)[0], 1);
+
+    // Cancelled, and the cache destroyed with decodes still queued or running: nothing
+    // is handed out twice and nothing waits for ever.
+    cache.removeAllTextures();
+    cache.prefetch({"a.png", "b.png", "red_blue.png"});
+    cache.cancelPrefetch();
+    EXPECT_EQ(cache.getPrefetchPending(), 0u);
+    EXPECT_FALSE(cache.addImage("a.png")->isPlaceholder());
+    cache.prefetch({"b.png", "red_blue.png"});
+    TextureCache::destroyInstance();
+    EXPECT_FALSE(TextureCache::getInstance().addImage("b.png")->isPlaceholder());
+}

@@ -243,3 +243,33 @@ TEST_F(Touches, KeyListenersOfNodesNotRunningAreNotAsked) {
     EXPECT_THAT(log, ElementsAre("onStage:back"));
     offStage->release();
 }
+
+// The game reads children in order after a touch, as after a drawn frame: a touch sorts
+// every list, also in subtrees without listeners, one built off-stage and one reordered deep.
+TEST_F(Touches, ATouchLeavesEveryChildListInDrawingOrder) {
+    auto names = [](const Node* parent) {
+        std::vector<std::string> out;
+        for (const Node* child : parent->getChildren()) out.push_back(child->getName());
+        return out;
+    };
+    Node* deep = add(add(scene, "a"), "deep");
+    add(deep, "d5", 5);
+    SpyNode* d0 = add(deep, "d0");
+    listen(add(scene, "button"));
+    tap();
+    EXPECT_THAT(names(deep), ElementsAre("d0", "d5"));
+
+    deep->reorderChild(d0, 9);
+    add(deep, "d_1", -1);
+    tap();
+    EXPECT_THAT(names(deep), ElementsAre("d_1", "d5", "d0"));
+
+    // Out of order before it joins, two levels down, into a tree the last touch left sorted.
+    Node* branch = SpyNode::create("branch");
+    Node* twig = add(branch, "twig");
+    add(twig, "t2", 2);
+    add(twig, "t1", 1);
+    add(scene, "holder")->addChild(branch);
+    tap();
+    EXPECT_THAT(names(twig), ElementsAre("t1", "t2"));
+}

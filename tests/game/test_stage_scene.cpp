@@ -6,12 +6,16 @@
 #include "BackGroundSprite.h"
 #include "LayerManager.h"
 #include "Player.h"
+#include "StagePictures.h"
 
 #include <engine/core/Director.h>
 #include <engine/event/EventListener.h>
 #include <engine/event/Touch.h>
+#include <engine/platform/FileUtils.h>
 #include <engine/render/Texture2D.h>
+#include <engine/scene/Scene.h>
 #include <engine/scene/SpriteBatch.h>
+#include <engine/scene/TextureCache.h>
 #include <engine/ui/Button.h>
 #include <engine/ui/Slider.h>
 #include <engine/ui/Text.h>
@@ -208,6 +212,20 @@ TEST_F(StageScene, PausePausesTheGameUntilTheSettingsDialogCloses) {
     EXPECT_FALSE(engine::Director::getInstance()->isPaused());
     h_.step(2);
     EXPECT_GT(stage->getUpdateNaration(), timer);
+}
+
+TEST_F(StageScene, ItsPicturesAreDecodedAheadAndThoseNotShownGoWithIt) {
+    // A name no longer shipped would only cost its head start, without a word: caught here.
+    for (const std::string& name : stagePictures())
+        EXPECT_TRUE(engine::FileUtils::getInstance().isFileExist(name)) << name;
+    useScript({{"", 100, "x"}});
+    ASSERT_NE(start("manta"), nullptr);
+    engine::TextureCache& cache = engine::TextureCache::getInstance();
+    EXPECT_GT(cache.getPrefetchPending(), 0u);
+    h_.step(2);
+    engine::Director::getInstance()->replaceScene(engine::Scene::create());
+    h_.step(1);
+    EXPECT_EQ(cache.getPrefetchPending(), 0u);
 }
 
 }  // namespace

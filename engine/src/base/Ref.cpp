@@ -11,19 +11,10 @@ namespace {
 std::atomic<std::int64_t> gLiveRefs{0};
 }
 
-Ref::Ref() { ++gLiveRefs; }
+// Relaxed: only tests read the count.
+Ref::Ref() { gLiveRefs.fetch_add(1, std::memory_order_relaxed); }
 
-Ref::~Ref() { --gLiveRefs; }
-
-void Ref::retain() {
-    assert(referenceCount_ > 0 && "retain of a deleted object");
-    ++referenceCount_;
-}
-
-void Ref::release() {
-    assert(referenceCount_ > 0 && "release of a deleted object");
-    if (--referenceCount_ == 0) delete this;
-}
+Ref::~Ref() { gLiveRefs.fetch_sub(1, std::memory_order_relaxed); }
 
 Ref* Ref::autorelease() {
     AutoreleasePool::current().addObject(this);

@@ -172,6 +172,42 @@ bool EventDispatcher::isAskable(const EventListener* l) const {
     return true;
 }
 
+namespace {
+
+// Where a node is drawn, as a key that compares like Node::walkInDrawOrder's order:
+// the root's place, then at each level the child's slot among its parent's sorted
+// children (those below zero before the parent's own slot, the rest after it), then
+// the node's own slot among its children. False when the node is under none of the roots.
+bool drawKey(const Node* node, const std::vector<Node*>& roots, std::vector<std::uint32_t>& key,
+             std::vector<const Node*>& chain) {
+    chain.clear();
+    for (const Node* n = node; n; n = n->getParent()) chain.push_back(n);
+    const auto root = std::find(roots.begin(), roots.end(), chain.back());
+    if (root == roots.end()) return false;
+    auto ownSlot = [](const Node* n) {
+        std::uint32_t below = 0;
+        for (const Node* child : n->getChildren()) {
+            if (child->getLocalZOrder() >= 0) break;
+            ++below;
+        }
+        return below;
+    };
+    key.clear();
+    key.push_back(static_cast<std::uint32_t>(root - roots.begin()));
+    for (std::size_t level = chain.size() - 1; level > 0; --level) {
+        const Node* parent = chain[level];
+        const Node* child = chain[level - 1];
+        const Vector<Node*>& siblings = parent->getChildren();
+        std::uint32_t index = 0;
+        while (index < siblings.size() && siblings[index] != child) ++index;
+        key.push_back(child->getLocalZOrder() < 0 ? index : index + 1);
+    }
+    key.push_back(ownSlot(node));
+    return true;
+}
+
+}  // namespace
+
 void EventDispatcher::orderedListeners(EventListener::Type type, std::vector<EventListener*>& out) {
     out.clear();
     std::vector<EventListener*> before, after;
@@ -194,24 +230,26 @@ void EventDispatcher::orderedListeners(EventListener::Type type, std::vector<Eve
     out.insert(out.end(), before.begin(), before.end());
 
     if (anyNode && rootsProvider_) {
+        rootScratch_.clear();
+        rootsProvider_(rootScratch_);
+        // Children are sorted on the way, as drawing would: the game may read them in that
+        // order afterwards.
+        for (Node* root : rootScratch_)
+            if (root) root->sortChildrenBelow();
         // Drawing order of every node that has a listener; the topmost is asked first.
-        std::unordered_map<const Node*, std::size_t> drawIndex;
-        std::vector<Node*> roots;
-        rootsProvider_(roots);
-        std::size_t next = 0;
-        for (Node* root : roots) {
-            if (!root) continue;
-            root->walkInDrawOrder([&](Node* n) { drawIndex[n] = next++; });
-        }
-        std::vector<std::pair<std::size_t, EventListener*>> graph;
+        graphScratch_.clear();
+        std::size_t keys = 0;  // keyScratch_ keeps its vectors' storage between touches
         for (EventListener* l : listeners_) {
             if (l->getType() != type || !l->node_ || !isAskable(l)) continue;
-            auto it = drawIndex.find(l->node_);
-            if (it != drawIndex.end()) graph.emplace_back(it->second, l);
+            if (keys == keyScratch_.size()) keyScratch_.emplace_back();
+            if (!drawKey(l->node_, rootScratch_, keyScratch_[keys], chainScratch_)) continue;
+            graphScratch_.emplace_back(keys++, l);
         }
-        std::stable_sort(graph.begin(), graph.end(),
-                         [](const auto& a, const auto& b) { return a.first > b.first; });
-        for (auto& [index, l] : graph) out.push_back(l);
+        std::stable_sort(graphScratch_.begin(), graphScratch_.end(),
+                         [&](const auto& a, const auto& b) {
+                             return keyScratch_[a.first] > keyScratch_[b.first];
+                         });
+        for (auto& [index, l] : graphScratch_) out.push_back(l);
     }
     out.insert(out.end(), after.begin(), after.end());
 }

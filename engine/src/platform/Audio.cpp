@@ -137,7 +137,7 @@ void Audio::unloadEffect(const std::string& file) { backend_->unloadEffect(file)
 int Audio::playEffect(const std::string& file, bool loop, float pitch, float pan, float gain) {
     const int id = nextEffectId_++;
     if (state_.effects.size() >= AudioState::kMaxEffectRecords) {
-        state_.effects.erase(state_.effects.begin());
+        state_.effects.pop_front();
     }
     state_.effects.push_back({id, file, loop, pitch, pan, gain, state_.effectsVolume});
     ++state_.effectsStarted;

@@ -37,6 +37,10 @@ bool renderToImage(Node* scene, Node* overlay, Size sizePx, Image& out) {
     if (!backend) return false;
     const Size design = Director::getInstance()->getWinSize();
     DrawList list;
+    // Culled against the view as the frames are: what lies off it or under an opaque
+    // sky is neither uploaded nor drawn (the stage's clear left 36 MB of pictures to
+    // upload, most of them parked enemies and covered skies). The same pixels.
+    list.setViewRect(Rect(0, 0, design.width, design.height), sizePx == design);
     SceneRenderer::buildDrawList(list, scene, overlay);
     // The live back end draws it into an image of its own, smoothly sampled (the picture
     // is for people, and sprites are often scaled), with the textures it has already.

@@ -1,6 +1,9 @@
 #include <engine/platform/AudioBackend.h>
 #include <engine/platform/FileUtils.h>
 
+#include <string>
+#include <unordered_set>
+
 namespace engine {
 
 namespace {
@@ -22,12 +25,18 @@ public:
     bool preloadEffect(const std::string& file) override { return exists(file); }
     void unloadEffect(const std::string&) override {}
     bool playEffect(const std::string& file, bool, float, float, float) override {
-        return exists(file);
+        // An effect plays many times a second: a file found once is not looked for again.
+        if (foundEffects_.count(file)) return true;
+        if (!exists(file)) return false;
+        foundEffects_.insert(file);
+        return true;
     }
     void setEffectsVolume(float) override {}
     void stopAllEffects() override {}
 
 private:
+    std::unordered_set<std::string> foundEffects_;
+
     static bool exists(const std::string& file) {
         return FileUtils::getInstance().isFileExist(file);
     }

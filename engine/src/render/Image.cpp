@@ -4,6 +4,8 @@
 #include <engine/render/ImageCheck.h>
 #include <engine/render/Texture2D.h>
 
+#include "SurfaceOpacity.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -38,13 +40,15 @@ Color4B Image::pixel(int x, int y) const {
 
 namespace {
 
+const char* const kNoSuchFile = "no such file";
+
 // Reads a whole picture file, refusing one above kMaxImageFileBytes before reading any of
 // it. (FileUtils reads files of any size; pictures get this bounded read of their own.)
 bool readPictureFile(const std::string& fullPath, std::vector<std::uint8_t>& bytes,
                      std::string& why) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(fullPath, error)) {
-        why = "no such file";
+        why = kNoSuchFile;
         return false;
     }
     const std::uintmax_t size = std::filesystem::file_size(fullPath, error);
@@ -128,15 +132,24 @@ Image Image::tryLoad(const std::string& fullPath, std::string& why) {
     return decodeChecked(bytes.data(), bytes.size(), why);
 }
 
-Texture2D* Texture2D::createFromFile(const std::string& fullPath, std::string& why) {
+Texture2D::Decoded Texture2D::decodeFile(const std::string& fullPath) {
+    Decoded decoded;
     std::vector<std::uint8_t> bytes;
-    if (!readPictureFile(fullPath, bytes, why)) return nullptr;
+    if (!readPictureFile(fullPath, bytes, decoded.why)) {
+        decoded.missing = decoded.why == kNoSuchFile;
+        return decoded;
+    }
     // The decoder's own surface becomes the texture's pixels: no copy on the way.
-    SDL_Surface* rgba = decodeSurface(bytes.data(), bytes.size(), why);
-    if (!rgba) return nullptr;
-    Texture2D* texture = createWithSurface(rgba);
-    if (!texture) why = "no memory for the texture";
-    return texture;
+    decoded.surface = decodeSurface(bytes.data(), bytes.size(), decoded.why);
+    if (decoded.surface) {
+        SDL_SetSurfaceBlendMode(decoded.surface, SDL_BLENDMODE_NONE);
+        decoded.opaque = surfaceIsOpaque(decoded.surface);
+    }
+    return decoded;
+}
+
+Texture2D* Texture2D::createFromFile(const std::string& fullPath, std::string& why) {
+    return createFromDecoded(decodeFile(fullPath), why);
 }
 
 Image Image::load(const std::string& fullPath) {

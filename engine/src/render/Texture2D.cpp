@@ -1,8 +1,11 @@
 #include <engine/render/Texture2D.h>
 
+#include "SurfaceOpacity.h"
+
 #include <SDL.h>
 
 #include <cstring>
+#include <new>
 
 namespace engine {
 
@@ -28,7 +31,9 @@ SDL_Surface* makeRGBASurface(int width, int height, const std::uint8_t* pixels) 
     return surface;
 }
 
-bool allOpaque(const SDL_Surface* surface) {
+}  // namespace
+
+bool surfaceIsOpaque(const SDL_Surface* surface) {
     if (!surface || !surface->pixels) return false;
     const auto* rows = static_cast<const std::uint8_t*>(surface->pixels);
     for (int y = 0; y < surface->h; ++y) {
@@ -38,6 +43,8 @@ bool allOpaque(const SDL_Surface* surface) {
     }
     return true;
 }
+
+namespace {
 
 Texture2D* adopt(Texture2D* texture, SDL_Surface* surface, int& width, int& height,
                  SDL_Surface*& slot) {
@@ -54,7 +61,7 @@ Texture2D* Texture2D::createWithRGBA(int width, int height, const std::uint8_t* 
     SDL_Surface* surface = makeRGBASurface(width, height, pixels);
     if (!surface) return nullptr;
     auto* texture = new Texture2D();
-    texture->opaque_ = allOpaque(surface);
+    texture->opaque_ = surfaceIsOpaque(surface);
     return adopt(texture, surface, texture->width_, texture->height_, texture->surface_);
 }
 
@@ -69,8 +76,27 @@ Texture2D* Texture2D::createWithSurface(SDL_Surface* surface) {
     // Blending is the back end's business; the CPU copy stays plain pixels.
     SDL_SetSurfaceBlendMode(rgba, SDL_BLENDMODE_NONE);
     auto* texture = new Texture2D();
-    texture->opaque_ = allOpaque(rgba);
+    texture->opaque_ = surfaceIsOpaque(rgba);
     return adopt(texture, rgba, texture->width_, texture->height_, texture->surface_);
+}
+
+Texture2D* Texture2D::createFromDecoded(Decoded&& decoded, std::string& why) {
+    if (!decoded.surface) {
+        why = decoded.why;
+        return nullptr;
+    }
+    // decodeFile gives RGBA32 without blending and has looked at the alpha already.
+    auto* texture = new (std::nothrow) Texture2D();
+    if (!texture) {
+        SDL_FreeSurface(decoded.surface);
+        decoded.surface = nullptr;
+        why = "no memory for the texture";
+        return nullptr;
+    }
+    texture->opaque_ = decoded.opaque;
+    SDL_Surface* surface = decoded.surface;
+    decoded.surface = nullptr;
+    return adopt(texture, surface, texture->width_, texture->height_, texture->surface_);
 }
 
 Texture2D* Texture2D::createPlaceholder(int width, int height) {
@@ -119,7 +145,7 @@ void Texture2D::updateRGBA(int width, int height, const std::uint8_t* pixels) {
         width_ = width;
         height_ = height;
     }
-    opaque_ = allOpaque(surface_);
+    opaque_ = surfaceIsOpaque(surface_);
     ++version_;
 }
 

@@ -5,12 +5,17 @@
 #include <engine/platform/FileUtils.h>
 #include <engine/scene/Label.h>
 
+#include <filesystem>
+#include <fstream>
+
 namespace engine {
 
 namespace {
 // Where Debian's fonts-vlgothic puts the face the game font is made from.
 constexpr const char* kSystemFallbackFont =
     "/usr/share/fonts/truetype/vlgothic/VL-Gothic-Regular.ttf";
+// Larger font files are read from the file as SDL_ttf reads them (CJK fonts are ~4-20 MB).
+constexpr std::uintmax_t kMaxFontFileBytes = 32u * 1024 * 1024;
 }  // namespace
 
 LabelFontCache& LabelFontCache::instance() {
@@ -43,7 +48,28 @@ TTF_Font* LabelFontCache::openPath(const std::string& fullPath, int sizePx, int 
     if (fullPath.empty() || !startTtf()) return nullptr;
     const auto key = std::make_tuple(fullPath, sizePx, outlinePx);
     if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
-    TTF_Font* font = TTF_OpenFont(fullPath.c_str(), sizePx);
+    TTF_Font* font = nullptr;
+    auto bytes = files_.find(fullPath);
+    if (bytes == files_.end()) {
+        std::vector<unsigned char> data;
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(fullPath, error);
+        if (!error && size > 0 && size <= kMaxFontFileBytes) {
+            std::ifstream in(fullPath, std::ios::binary);
+            data.resize(static_cast<std::size_t>(size));
+            if (!in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(size)))
+                data.clear();
+        }
+        bytes = files_.emplace(fullPath, std::move(data)).first;
+    }
+    if (!bytes->second.empty()) {
+        if (SDL_RWops* rw = SDL_RWFromConstMem(bytes->second.data(),
+                                               static_cast<int>(bytes->second.size())))
+            font = TTF_OpenFontRW(rw, 1, sizePx);
+    } else {
+        // Unreadable here: SDL_ttf's own opening says why, as before.
+        font = TTF_OpenFont(fullPath.c_str(), sizePx);
+    }
     if (font && outlinePx > 0) TTF_SetFontOutline(font, outlinePx);
     // Failures are cached too, so a missing file is looked for once.
     fonts_.emplace(key, font);

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace engine {
 
@@ -32,6 +33,10 @@ private:
     bool startTtf();
 
     std::map<std::tuple<std::string, int, int>, TTF_Font*> fonts_;
+    // Each font file's bytes, read once and shared by its sizes: FreeType then reads
+    // glyphs from memory instead of seeking in the file for each (a label's layout
+    // seeked and read the file for every character). Kept as long as the fonts.
+    std::map<std::string, std::vector<unsigned char>> files_;
     std::set<std::string> reported_;
     bool ttfTried_ = false;
     bool ttfReady_ = false;

@@ -112,10 +112,36 @@ void Node::setUserObject(Ref* object) {
 
 // ---- hierarchy ----------------------------------------------------------------
 
+void Node::setName(const std::string& name) {
+    name_ = name;
+    if (parent_ && !name.empty()) parent_->noteBelow(std::numeric_limits<int>::min(), true);
+}
+
+void Node::noteBelow(int z, bool named) {
+    // An ancestor's summary always covers its descendants', so the climb stops at the first
+    // node that already covers this.
+    for (Node* n = this; n; n = n->parent_) {
+        const bool raise = z > n->zOrderBoundBelow_;
+        const bool name = named && !n->namedBelow_;
+        if (!raise && !name) break;
+        if (raise) n->zOrderBoundBelow_ = z;
+        if (name) n->namedBelow_ = true;
+    }
+}
+
+void Node::markChildrenUnsorted() {
+    reorderChildDirty_ = true;
+    // Every ancestor of a flagged node is flagged, so the climb stops at the first one.
+    for (Node* p = parent_; p && !p->unsortedBelow_; p = p->parent_) p->unsortedBelow_ = true;
+}
+
 void Node::setLocalZOrder(int z) {
     if (localZOrder_ == z) return;
     localZOrder_ = z;
-    if (parent_) parent_->reorderChildDirty_ = true;
+    if (parent_) {
+        parent_->markChildrenUnsorted();
+        parent_->noteBelow(z, false);
+    }
 }
 
 void Node::addChild(Node* child) { addChild(child, child ? child->localZOrder_ : 0); }
@@ -149,7 +175,10 @@ void Node::insertChild(Node* child, int z) {
     child->localZOrder_ = z;
     child->orderOfArrival_ = gNextArrival++;
     child->setParent(this);
-    reorderChildDirty_ = true;
+    markChildrenUnsorted();
+    if (child->reorderChildDirty_ || child->unsortedBelow_)
+        for (Node* p = this; p && !p->unsortedBelow_; p = p->parent_) p->unsortedBelow_ = true;
+    noteBelow(std::max(z, child->zOrderBoundBelow_), !child->name_.empty() || child->namedBelow_);
     if (running_) {
         child->onEnter();
         child->onEnterTransitionDidFinish();
@@ -159,7 +188,8 @@ void Node::insertChild(Node* child, int z) {
 void Node::reorderChild(Node* child, int localZOrder) {
     if (!child || child->parent_ != this) return;
     child->localZOrder_ = localZOrder;
-    reorderChildDirty_ = true;
+    markChildrenUnsorted();
+    noteBelow(localZOrder, false);
 }
 
 void Node::detachChild(Node* child, std::size_t index, bool cleanup) {
@@ -224,6 +254,13 @@ Scene* Node::getScene() const {
     const Node* top = this;
     while (top->parent_) top = top->parent_;
     return dynamic_cast<Scene*>(const_cast<Node*>(top));
+}
+
+void Node::sortChildrenBelow() {
+    sortAllChildren();
+    if (!unsortedBelow_) return;
+    for (Node* child : children_) child->sortChildrenBelow();
+    unsortedBelow_ = false;
 }
 
 void Node::sortAllChildren() {
@@ -324,8 +361,9 @@ void Node::unscheduleAllCallbacks() { getScheduler()->unscheduleAllForTarget(thi
 
 AffineTransform Node::getNodeToParentTransform() const {
     const float radians = rotation_ * std::numbers::pi_v<float> / 180.0f;
-    const float c = std::cos(radians);
-    const float s = std::sin(radians);
+    // Most nodes never turn: cos(±0) is 1 and sin(±0) is ±0 exactly, without the calls.
+    const float c = radians == 0 ? 1.0f : std::cos(radians);
+    const float s = radians == 0 ? radians : std::sin(radians);
     // Clockwise rotation in a y-up space.
     AffineTransform t{c * scaleX_, -s * scaleX_, s * scaleY_, c * scaleY_, position_.x,
                       position_.y};

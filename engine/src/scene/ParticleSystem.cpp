@@ -129,9 +129,12 @@ ParticleSystem* ParticleSystem::create(const std::string& plistFile) {
         if (!config.textureFileName.empty()) {
             // Relative to the particle file's folder first, then the search paths.
             std::string picture = folderOf(path) + config.textureFileName;
-            if (!files.isFileExist(picture) && files.isFileExist(config.textureFileName))
+            TextureCache& textures = TextureCache::getInstance();
+            // Sparks are made many times a second: a picture loaded before needs no look.
+            if (!textures.hasImageNamed(picture) && !files.isFileExist(picture) &&
+                files.isFileExist(config.textureFileName))
                 picture = files.fullPathForFilename(config.textureFileName);
-            texture = TextureCache::getInstance().addImage(picture);
+            texture = textures.addImage(picture);
         } else if (file.read.hasEmbeddedImage) {
             log("ParticleSystem: '%s' embeds its picture (textureImageData), which is not "
                 "read; drawing round dots",

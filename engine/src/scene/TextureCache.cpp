@@ -3,6 +3,10 @@
 #include <engine/render/Image.h>
 #include <engine/scene/TextureCache.h>
 
+#include "PictureFetcher.h"
+
+#include <optional>
+
 namespace engine {
 
 std::unique_ptr<TextureCache> TextureCache::instance_;
@@ -13,6 +17,9 @@ TextureCache& TextureCache::getInstance() {
 }
 
 void TextureCache::destroyInstance() { instance_.reset(); }
+
+TextureCache::TextureCache() = default;
+TextureCache::~TextureCache() = default;
 
 namespace {
 
@@ -39,19 +46,24 @@ Texture2D* TextureCache::addImage(const std::string& fileName) {
     FileUtils& files = FileUtils::getInstance();
     const std::string key = keyFor(fileName);
     if (auto it = textures_.find(key); it != textures_.end()) {
-        byName_[fileName] = it->second.get();
-        return it->second.get();
+        byName_[fileName] = it->second.texture.get();
+        return it->second.texture.get();
     }
 
     Texture2D* texture = nullptr;
-    const bool exists = !fileName.empty() && files.isFileExist(key);
+    // A prefetched picture comes decoded; one that was missing then goes the usual way.
+    std::optional<Texture2D::Decoded> fetched;
+    if (fetcher_ && !fileName.empty()) fetched = fetcher_->take(key);
+    if (fetched && fetched->missing) fetched.reset();
+    const bool exists = fetched || (!fileName.empty() && files.isFileExist(key));
     if (!exists) {
         if (reportedMissing_.insert(key).second)
             log("TextureCache: picture not found: \"%s\"; showing a placeholder", fileName.c_str());
     } else {
         // Image reads and checks the file before any decoder sees it (ImageCheck.h).
         std::string why;
-        texture = Texture2D::createFromFile(key, why);
+        texture = fetched ? Texture2D::createFromDecoded(std::move(*fetched), why)
+                          : Texture2D::createFromFile(key, why);
         if (!texture && reportedMissing_.insert(key).second)
             log("TextureCache: cannot load \"%s\": %s; showing a placeholder", fileName.c_str(),
                 why.c_str());
@@ -59,24 +71,51 @@ Texture2D* TextureCache::addImage(const std::string& fileName) {
     // The placeholder is cached too, so asking again neither retries nor logs.
     if (!texture) texture = Texture2D::createPlaceholder();
     texture->setPath(key);
-    textures_[key] = texture;
+    Entry& entry = textures_[key];
+    entry.texture = texture;
+    entry.loaded = true;
     byName_[fileName] = texture;
-    loadedKeys_.insert(key);
     return texture;
+}
+
+void TextureCache::prefetch(const std::vector<std::string>& names) {
+    FileUtils& files = FileUtils::getInstance();
+    std::vector<std::string> paths;
+    paths.reserve(names.size());
+    for (const std::string& name : names) {
+        if (name.empty() || byName_.count(name)) continue;
+        // Resolved here: the search paths are the main thread's.
+        const std::string full = files.fullPathForFilename(name);
+        if (full.empty() || textures_.count(full)) continue;
+        paths.push_back(full);
+    }
+    if (paths.empty()) return;
+    if (!fetcher_) fetcher_ = std::make_unique<PictureFetcher>();
+    fetcher_->fetch(paths);
+}
+
+void TextureCache::cancelPrefetch() {
+    if (fetcher_) fetcher_->cancel();
+}
+
+std::size_t TextureCache::getPrefetchPending() const {
+    return fetcher_ ? fetcher_->pending() : 0;
 }
 
 void TextureCache::addTexture(Texture2D* texture, const std::string& key) {
     if (!texture || key.empty()) return;
-    RefPtr<Texture2D>& slot = textures_[key];
-    if (slot && slot.get() != texture) forgetNamesOf(slot.get());
-    slot = texture;
-    loadedKeys_.erase(key);
+    Entry& slot = textures_[key];
+    if (slot.texture && slot.texture.get() != texture) forgetNamesOf(slot.texture.get());
+    slot.texture = texture;
+    slot.loaded = false;
+    slot.idle = false;
     if (texture->getPath().empty()) texture->setPath(key);
 }
 
 Texture2D* TextureCache::getTextureForKey(const std::string& key) const {
-    if (auto it = textures_.find(key); it != textures_.end()) return it->second.get();
-    if (auto it = textures_.find(keyFor(key)); it != textures_.end()) return it->second.get();
+    if (auto it = textures_.find(key); it != textures_.end()) return it->second.texture.get();
+    if (auto it = textures_.find(keyFor(key)); it != textures_.end())
+        return it->second.texture.get();
     return nullptr;
 }
 
@@ -84,14 +123,14 @@ void TextureCache::removeTextureForKey(const std::string& key) {
     auto it = textures_.find(key);
     if (it == textures_.end()) it = textures_.find(keyFor(key));
     if (it == textures_.end()) return;
-    forgetNamesOf(it->second.get());
+    forgetNamesOf(it->second.texture.get());
     textures_.erase(it);
 }
 
 void TextureCache::removeTexture(Texture2D* texture) {
     forgetNamesOf(texture);
     for (auto it = textures_.begin(); it != textures_.end();) {
-        if (it->second.get() == texture)
+        if (it->second.texture.get() == texture)
             it = textures_.erase(it);
         else
             ++it;
@@ -99,53 +138,51 @@ void TextureCache::removeTexture(Texture2D* texture) {
 }
 
 void TextureCache::removeAllTextures() {
+    cancelPrefetch();
     byName_.clear();
-    loadedKeys_.clear();
-    idleSince_.clear();
     textures_.clear();
 }
 
 void TextureCache::removeUnusedTextures() {
-    for (auto key = loadedKeys_.begin(); key != loadedKeys_.end();) {
-        auto it = textures_.find(*key);
+    for (auto it = textures_.begin(); it != textures_.end();) {
         // One reference: the cache's own.
-        if (it != textures_.end() && it->second->getReferenceCount() > 1) {
-            ++key;
+        if (!it->second.loaded || it->second.texture->getReferenceCount() > 1) {
+            ++it;
             continue;
         }
-        if (it != textures_.end()) {
-            forgetNamesOf(it->second.get());
-            textures_.erase(it);
-        }
-        idleSince_.erase(*key);
-        key = loadedKeys_.erase(key);
+        forgetNamesOf(it->second.texture.get());
+        it = textures_.erase(it);
     }
 }
 
 void TextureCache::removeIdleTextures(double nowSec, double idleSec, std::size_t minBytes) {
-    for (auto key = loadedKeys_.begin(); key != loadedKeys_.end();) {
-        auto it = textures_.find(*key);
-        const bool small =
-            it != textures_.end() && static_cast<std::size_t>(it->second->getPixelsWide()) *
-                                             static_cast<std::size_t>(it->second->getPixelsHigh()) *
-                                             4 <
-                                         minBytes;
-        if (it != textures_.end() && (small || it->second->getReferenceCount() > 1)) {
-            idleSince_.erase(*key);
-            ++key;
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        Entry& entry = it->second;
+        if (!entry.loaded) {
+            ++it;
             continue;
         }
-        const auto [since, first] = idleSince_.try_emplace(*key, nowSec);
-        if (first || nowSec - since->second < idleSec) {
-            ++key;
+        const Texture2D* texture = entry.texture.get();
+        const bool small = static_cast<std::size_t>(texture->getPixelsWide()) *
+                               static_cast<std::size_t>(texture->getPixelsHigh()) * 4 <
+                           minBytes;
+        if (small || texture->getReferenceCount() > 1) {
+            entry.idle = false;
+            ++it;
             continue;
         }
-        if (it != textures_.end()) {
-            forgetNamesOf(it->second.get());
-            textures_.erase(it);
+        if (!entry.idle) {
+            entry.idle = true;
+            entry.idleSince = nowSec;
+            ++it;
+            continue;
         }
-        idleSince_.erase(since);
-        key = loadedKeys_.erase(key);
+        if (nowSec - entry.idleSince < idleSec) {
+            ++it;
+            continue;
+        }
+        forgetNamesOf(texture);
+        it = textures_.erase(it);
     }
 }
 

@@ -5,6 +5,7 @@
 // pool drains at the end of the frame. Parents and Vector retain what they hold.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 
 namespace engine {
@@ -15,9 +16,16 @@ public:
     Ref& operator=(const Ref&) = delete;
     virtual ~Ref();
 
-    void retain();
+    // Inline: every hold of a node, action or texture goes through these.
+    void retain() {
+        assert(referenceCount_ > 0 && "retain of a deleted object");
+        ++referenceCount_;
+    }
     // Deletes the object when the count reaches zero.
-    void release();
+    void release() {
+        assert(referenceCount_ > 0 && "release of a deleted object");
+        if (--referenceCount_ == 0) delete this;
+    }
     // Hands one reference to the current autorelease pool; returns this for chaining.
     Ref* autorelease();
 

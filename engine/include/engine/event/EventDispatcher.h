@@ -10,7 +10,9 @@
 #include <engine/event/Event.h>
 #include <engine/event/EventListener.h>
 
+#include <cstdint>
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,11 @@ private:
     int dispatching_ = 0;
     bool hasRemoved_ = false;
     std::function<void(std::vector<Node*>&)> rootsProvider_;
+    // orderedListeners' working lists, kept so a touch allocates nothing for them.
+    std::vector<std::pair<std::size_t, EventListener*>> graphScratch_;
+    std::vector<std::vector<std::uint32_t>> keyScratch_;
+    std::vector<const Node*> chainScratch_;
+    std::vector<Node*> rootScratch_;
 };
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <set>
 #include <string>
@@ -33,8 +34,9 @@ struct AudioState {
     bool musicPaused = false;
     float musicVolume = 1.0f;
     float effectsVolume = 1.0f;
-    // The most recent effects started, oldest first (at most kMaxEffectRecords).
-    std::vector<AudioEffectRecord> effects;
+    // The most recent effects started, oldest first (at most kMaxEffectRecords). A deque:
+    // once full, every effect drops the oldest record.
+    std::deque<AudioEffectRecord> effects;
     // Every effect ever started, also those that dropped out of the list.
     std::int64_t effectsStarted = 0;
 

@@ -27,6 +27,17 @@ public:
     // A picture file (PNG or JPEG), checked and decoded straight into the texture's
     // pixels (Image::tryLoad's checks and limits). Null with the reason in `why`.
     static Texture2D* createFromFile(const std::string& fullPath, std::string& why);
+    // createFromFile in two halves, so the slow one can run on a worker thread: decodeFile
+    // touches no engine state (any thread); createFromDecoded makes the texture (main
+    // thread) and takes the surface. Null from it with the decoder's reason in `why`.
+    struct Decoded {
+        SDL_Surface* surface = nullptr;  // RGBA32, owned until handed on
+        bool opaque = false;
+        bool missing = false;  // no such file
+        std::string why;
+    };
+    static Decoded decodeFile(const std::string& fullPath);
+    static Texture2D* createFromDecoded(Decoded&& decoded, std::string& why);
     // A visible stand-in for a picture that could not be loaded: magenta and
     // black checks, so a missing asset shows on screen.
     static Texture2D* createPlaceholder(int width = 64, int height = 64);

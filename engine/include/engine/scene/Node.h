@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -82,7 +83,7 @@ public:
     // ---- identity ------------------------------------------------------------
     void setTag(int tag) { tag_ = tag; }
     int getTag() const { return tag_; }
-    void setName(const std::string& name) { name_ = name; }
+    void setName(const std::string& name);
     const std::string& getName() const { return name_; }
     void setUserData(void* data) { userData_ = data; }
     void* getUserData() const { return userData_; }
@@ -121,7 +122,17 @@ public:
 
     // Puts children in drawing order (z, then arrival); cheap when nothing changed.
     void sortAllChildren();
+    // sortAllChildren on this node and every node below whose children may be out of
+    // order, skipping subtrees where none can be (each node knows whether one below
+    // may be): what sorting the whole tree does, at the cost of what changed.
+    void sortChildrenBelow();
     std::uint64_t getOrderOfArrival() const { return orderOfArrival_; }
+    // What may lie below, for searches that skip whole subtrees (the desktop's input map
+    // looks for dialogs and controls by name every frame the player steers): at least the
+    // z-order of every node below, and whether one may have a name. Never lowered, so a
+    // dialog's going leaves them, and a search only skips what cannot hold a match.
+    int getZOrderBoundBelow() const { return zOrderBoundBelow_; }
+    bool mayHaveNamedBelow() const { return namedBelow_; }
 
     // ---- lifecycle ---------------------------------------------------------------
     // These walk a held copy of the children, so a callback may remove itself or a
@@ -207,6 +218,10 @@ protected:
     // Detaches child at index: exit/cleanup as asked, then release.
     void detachChild(Node* child, std::size_t index, bool cleanup);
     void insertChild(Node* child, int z);
+    // Raises this node's and its ancestors' summaries of what lies below.
+    void noteBelow(int z, bool named);
+    // Children may be out of order: this node's flag, and its ancestors' note of it.
+    void markChildrenUnsorted();
 
 private:
     friend class ActionManager;
@@ -231,6 +246,9 @@ private:
     int localZOrder_ = 0;
     std::uint64_t orderOfArrival_ = 0;
     bool reorderChildDirty_ = false;
+    int zOrderBoundBelow_ = std::numeric_limits<int>::min();
+    bool namedBelow_ = false;
+    bool unsortedBelow_ = false;  // a node below may have unsorted children (may be stale)
     Node* parent_ = nullptr;
     Vector<Node*> children_;
 

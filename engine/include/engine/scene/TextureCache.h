@@ -5,7 +5,8 @@
 // (magenta and black checks) and one log line per name, however often it is
 // asked for. A name asked for before is answered from the cache without
 // touching the file system (a file changed or removed since is not noticed
-// until the texture is removed). Main thread only.
+// until the texture is removed). Main thread only; prefetch hands the decoding of
+// pictures a scene will show to worker threads.
 #pragma once
 
 #include <engine/base/RefPtr.h>
@@ -15,8 +16,11 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace engine {
+
+class PictureFetcher;
 
 class TextureCache {
 public:
@@ -25,10 +29,13 @@ public:
     static TextureCache* getInstanceIfMade() { return instance_.get(); }
     // Drops every texture and the singleton (tests, shutdown).
     static void destroyInstance();
+    ~TextureCache();
 
     // The texture for fileName (an asset name resolved through the search paths,
     // or a full path); never null: a placeholder stands in for a bad file.
     Texture2D* addImage(const std::string& fileName);
+    // addImage(fileName) would answer from the cache, without the file system.
+    bool hasImageNamed(const std::string& fileName) const { return byName_.count(fileName) > 0; }
     // Keeps texture under key (textures made in code); replaces an older entry.
     void addTexture(Texture2D* texture, const std::string& key);
     // Null when nothing is cached under key; never loads.
@@ -48,22 +55,39 @@ public:
     void removeIdleTextures(double nowSec, double idleSec, std::size_t minBytes = 0);
     std::size_t getTextureCount() const { return textures_.size(); }
 
+    // Starts decoding these pictures (asset names, as addImage takes them) on worker
+    // threads, in this order, which should be the order the scene first asks for them:
+    // addImage then takes the finished pixels (or waits for the one being decoded) and
+    // behaves exactly as if it had decoded the file itself, placeholder and log line
+    // included. Names already cached or not found are left out. Asking for a picture
+    // further down the list drops those skipped before it.
+    void prefetch(const std::vector<std::string>& names);
+    // Drops what prefetch decoded and nobody asked for (the scene that wanted it goes).
+    void cancelPrefetch();
+    // Prefetched pictures not yet asked for (tests).
+    std::size_t getPrefetchPending() const;
+
 private:
-    TextureCache() = default;
+    TextureCache();
     void forgetNamesOf(const Texture2D* texture);
 
     static std::unique_ptr<TextureCache> instance_;
 
-    // By resolved path (or key); these hold the textures.
-    std::unordered_map<std::string, RefPtr<Texture2D>> textures_;
+    struct Entry {
+        RefPtr<Texture2D> texture;
+        bool loaded = false;  // by addImage from a file: the sweeps may drop it
+        bool idle = false;    // seen held by the cache alone at every sweep since idleSince
+        double idleSince = 0;
+    };
+    // By resolved path (or key); these hold the textures. The sweeps walk this alone, so
+    // a sweep costs no lookups.
+    std::unordered_map<std::string, Entry> textures_;
     // By the name addImage was given; each points into textures_.
     std::unordered_map<std::string, Texture2D*> byName_;
-    // Keys of the textures loaded from files (removeUnusedTextures may drop those).
-    std::unordered_set<std::string> loadedKeys_;
-    // Since when each loaded picture has been seen held by the cache alone.
-    std::unordered_map<std::string, double> idleSince_;
     // Names already reported missing, so each is logged once.
     std::unordered_set<std::string> reportedMissing_;
+    // Made on the first prefetch; its workers stop with the cache.
+    std::unique_ptr<PictureFetcher> fetcher_;
 };
 
 }  // namespace engine
