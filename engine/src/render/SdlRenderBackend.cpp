@@ -5,6 +5,7 @@
 #include <engine/render/Texture2D.h>
 
 #include "SoftwareQuads.h"
+#include "SoftwareTriangles.h"
 
 #include <SDL.h>
 
@@ -93,6 +94,30 @@ bool stretchedQuad(const DrawList& list, const DrawCommand& command, std::uint32
                          v[1].texCoord.x, v[1].texCoord.y,
                          SDL_Color{v[0].color.r, v[0].color.g, v[0].color.b, v[0].color.a},
                          command.blend == BlendMode::Additive};
+    return true;
+}
+
+// The quad starting at index i of the command as DrawList::addQuad makes it, in one
+// colour, whatever its turn (software::planTurnedQuad decides whether it is ours).
+bool turnedQuad(const DrawList& list, const DrawCommand& command, std::uint32_t i,
+                const float* xy, software::TurnedQuad& out) {
+    const std::uint32_t* idx = list.indices().data() + command.firstIndex + i;
+    const std::uint32_t b = idx[0];
+    if (idx[1] != b + 1 || idx[2] != b + 2 || idx[3] != b + 1 || idx[4] != b + 3 ||
+        idx[5] != b + 2 || b + 3 >= command.vertexCount)
+        return false;
+    const DrawVertex* v = list.vertices().data() + command.firstVertex + b;
+    if (!(v[0].color == v[1].color) || !(v[0].color == v[2].color) || !(v[0].color == v[3].color))
+        return false;
+    const float* p = xy + 2 * (command.firstVertex + b);
+    for (int k = 0; k < 4; ++k) {
+        out.x[k] = p[2 * k];
+        out.y[k] = p[2 * k + 1];
+        out.u[k] = v[k].texCoord.x;
+        out.v[k] = v[k].texCoord.y;
+    }
+    out.color = SDL_Color{v[0].color.r, v[0].color.g, v[0].color.b, v[0].color.a};
+    out.additive = command.blend == BlendMode::Additive;
     return true;
 }
 
@@ -299,6 +324,7 @@ void SdlRenderBackend::drawList(const DrawList& list) {
 
     const auto& indices = list.indices();
     ownQuads_ = 0;
+    ownTurnedQuads_ = 0;
     // Our own blits need the very surface SDL draws into, and nearest sampling.
     SDL_Surface* target = drawsStretchedQuads_ && !linearFiltering_ && !frameInTarget_ &&
                                   !SDL_GetRenderTarget(renderer_)
@@ -359,12 +385,20 @@ void SdlRenderBackend::drawList(const DrawList& list) {
         for (; i + 6 <= command.indexCount; i += 6) {
             software::Quad quad;
             software::Plan plan;
-            if (!stretchedQuad(list, command, i, xy, quad) ||
-                !software::planStretchedQuad(target, clip, pixels, quad, plan))
+            software::TurnedQuad turned;
+            software::TurnedPlan turnedPlan;
+            const bool stretched = stretchedQuad(list, command, i, xy, quad) &&
+                                   software::planStretchedQuad(target, clip, pixels, quad, plan);
+            if (!stretched && !(turnedQuad(list, command, i, xy, turned) &&
+                                software::planTurnedQuad(target, pixels, turned, turnedPlan)))
                 continue;  // stays in SDL's run: one call for the lot
             geometry(pending, i - pending);
             SDL_RenderFlush(renderer_);
-            if (software::drawStretchedQuad(target, clip, pixels, command.texture->visibleRuns(),
+            if (!stretched) {
+                software::drawTurnedQuad(target, clip, pixels, turned, turnedPlan);
+                pending = i + 6;
+                ++ownTurnedQuads_;
+            } else if (software::drawStretchedQuad(target, clip, pixels, command.texture->visibleRuns(),
                                             quad, plan, columnScratch_)) {
                 pending = i + 6;
                 ++ownQuads_;

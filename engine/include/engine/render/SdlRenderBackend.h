@@ -59,6 +59,9 @@ public:
     void setDrawsStretchedQuads(bool on) { drawsStretchedQuads_ = on; }
     // Quads the last drawList drew that way.
     int getOwnQuadsLastList() const { return ownQuads_; }
+    // Likewise turned quads (SDL's triangles: spinning sparks, a banking manta,
+    // SoftwareTriangles.h), the last drawList.
+    int getOwnTurnedQuadsLastList() const { return ownTurnedQuads_; }
 
 protected:
     SdlRenderBackend() = default;
@@ -102,6 +105,7 @@ private:
     std::vector<int> columnScratch_;
     bool drawsStretchedQuads_ = true;
     int ownQuads_ = 0;
+    int ownTurnedQuads_ = 0;
     int geometryCalls_ = 0;
 };
 
