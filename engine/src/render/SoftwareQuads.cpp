@@ -1,44 +1,12 @@
 #include "SoftwareQuads.h"
 
+#include "SoftwareBlend.h"
+
 #include <algorithm>
 
 namespace engine::software {
 
 namespace {
-
-// dst = src * a / 255 + dst * (255 - a) / 255 after modulation, as SDL's generated
-// blitters compute it (SDL_blit_auto.c), in whole numbers.
-struct Source {
-    std::uint32_t r, g, b, a;
-};
-
-Source modulated(std::uint32_t texel, const SDL_Color& m) {
-    Source s{texel & 0xff, (texel >> 8) & 0xff, (texel >> 16) & 0xff, texel >> 24};
-    s.r = s.r * m.r / 255;
-    s.g = s.g * m.g / 255;
-    s.b = s.b * m.b / 255;
-    s.a = s.a * m.a / 255;
-    s.r = s.r * s.a / 255;
-    s.g = s.g * s.a / 255;
-    s.b = s.b * s.a / 255;
-    return s;
-}
-
-std::uint32_t over(const Source& s, std::uint32_t d) {
-    const std::uint32_t keep = 255 - s.a;
-    const std::uint32_t r = s.r + keep * (d & 0xff) / 255;
-    const std::uint32_t g = s.g + keep * ((d >> 8) & 0xff) / 255;
-    const std::uint32_t b = s.b + keep * ((d >> 16) & 0xff) / 255;
-    const std::uint32_t a = s.a + keep * (d >> 24) / 255;
-    return r | (g << 8) | (b << 16) | (a << 24);
-}
-
-std::uint32_t added(const Source& s, std::uint32_t d) {
-    const std::uint32_t r = std::min<std::uint32_t>(255, s.r + (d & 0xff));
-    const std::uint32_t g = std::min<std::uint32_t>(255, s.g + ((d >> 8) & 0xff));
-    const std::uint32_t b = std::min<std::uint32_t>(255, s.b + ((d >> 16) & 0xff));
-    return r | (g << 8) | (b << 16) | (d & 0xff000000u);
-}
 
 const std::uint32_t* row(SDL_Surface* surface, int y) {
     return reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(surface->pixels) +
@@ -133,19 +101,14 @@ bool drawStretchedQuad(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* t
         return true;
     }
 
-    // Neighbouring pixels mostly show the same texel of a picture scaled up.
-    std::uint32_t lastTexel = 0;
-    Source s = modulated(0, m);
+    // The texels gathered, then blended four at a time (SoftwareBlend.h).
     auto blend = [&](const std::uint32_t* src, std::uint32_t* dst, int from, int to) {
-        for (int k = from; k < to; ++k) {
-            const std::uint32_t texel = src[columns[k]];
-            if ((texel >> 24) == 0) continue;  // leaves the pixel as it is, as the blend would
-            if (texel != lastTexel) {
-                lastTexel = texel;
-                s = modulated(texel, m);
-            }
-            if (s.a == 0) continue;
-            dst[k] = q.additive ? added(s, dst[k]) : over(s, dst[k]);
+        std::uint32_t texels[64];
+        for (int k = from; k < to;) {
+            const int n = std::min(64, to - k);
+            for (int j = 0; j < n; ++j) texels[j] = src[columns[k + j]];
+            blending::blendSpan(dst + k, texels, n, m, q.additive);
+            k += n;
         }
     };
     for (int y = visible.y; y < visible.y + visible.h; ++y) {

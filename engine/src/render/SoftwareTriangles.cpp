@@ -1,5 +1,7 @@
 #include "SoftwareTriangles.h"
 
+#include "SoftwareBlend.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -30,57 +32,30 @@ bool topLeft(const Point& a, const Point& b, bool clockwise) {
     return (a.y == b.y && b.x < a.x) || a.y < b.y;
 }
 
-i64 floorDiv(i64 a, i64 b) {  // b > 0
-    const i64 q = a / b;
-    return (a % b != 0 && a < 0) ? q - 1 : q;
+// a / b rounded down, b > 0. Through a double, as a 64-bit division costs several times
+// more (five a row, and sparks are a few rows each); our magnitudes stay far below
+// 2^53, so the truncated quotient is within one and the correction makes it exact.
+i64 floorDiv(i64 a, i64 b) {
+    i64 q = static_cast<i64>(static_cast<double>(a) / static_cast<double>(b));
+    i64 r = a - q * b;
+    while (r < 0) --q, r += b;
+    while (r >= b) ++q, r -= b;
+    return q;
 }
 
 i64 ceilDiv(i64 a, i64 b) { return -floorDiv(-a, b); }
 
-// Colour and alpha modulated by the vertex colour, then premultiplied: SDL's slow
-// blitter, in whole numbers (modulating by 255 changes nothing, so always doing it is
-// the same as SDL skipping it).
-struct Source {
-    std::uint32_t r, g, b, a;
-};
-
-Source modulated(std::uint32_t texel, const SDL_Color& m) {
-    Source s{texel & 0xff, (texel >> 8) & 0xff, (texel >> 16) & 0xff, texel >> 24};
-    s.r = s.r * m.r / 255;
-    s.g = s.g * m.g / 255;
-    s.b = s.b * m.b / 255;
-    s.a = s.a * m.a / 255;
-    s.r = s.r * s.a / 255;
-    s.g = s.g * s.a / 255;
-    s.b = s.b * s.a / 255;
-    return s;
-}
-
-std::uint32_t over(const Source& s, std::uint32_t d) {
-    const std::uint32_t keep = 255 - s.a;
-    const std::uint32_t r = s.r + keep * (d & 0xff) / 255;
-    const std::uint32_t g = s.g + keep * ((d >> 8) & 0xff) / 255;
-    const std::uint32_t b = s.b + keep * ((d >> 16) & 0xff) / 255;
-    const std::uint32_t a = s.a + keep * (d >> 24) / 255;
-    return r | (g << 8) | (b << 16) | (a << 24);
-}
-
-std::uint32_t added(const Source& s, std::uint32_t d) {
-    const std::uint32_t r = std::min<std::uint32_t>(255, s.r + (d & 0xff));
-    const std::uint32_t g = std::min<std::uint32_t>(255, s.g + ((d >> 8) & 0xff));
-    const std::uint32_t b = std::min<std::uint32_t>(255, s.b + ((d >> 16) & 0xff));
-    return r | (g << 8) | (b << 16) | (d & 0xff000000u);
-}
-
 // A texel coordinate along a row of pixels, n / area kept as quotient and remainder
 // (n never negative inside the triangle, so SDL's truncation is this floor).
 struct Stepper {
-    i64 q, r, stepQ, stepR, area;
-    Stepper(i64 n, i64 step, i64 area_) : area(area_) {
-        q = n / area;
-        r = n % area;
+    i64 q = 0, r = 0, stepQ, stepR, area;
+    Stepper(i64 step, i64 area_) : area(area_) {
         stepQ = floorDiv(step, area);
         stepR = step - stepQ * area;
+    }
+    void start(i64 n) {
+        q = floorDiv(n, area);
+        r = n - q * area;
     }
     void next() {
         q += stepQ;
@@ -133,12 +108,10 @@ void drawTriangle(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* textur
 
     // texel = (w0 * s0 + w1 * s1 + w2 * s2) / area, with w2 = area - w0 - w1
     const i64 ax = s0.x - s2.x, bx = s1.x - s2.x, ay = s0.y - s2.y, by = s1.y - s2.y;
-    const i64 stepX = w0X * ax + w1X * bx, stepY = w0X * ay + w1X * by;
+    Stepper tx(w0X * ax + w1X * bx, area), ty(w0X * ay + w1X * by, area);
 
     const auto* texels = static_cast<const std::uint8_t*>(texture->pixels);
     const int pitch = texture->pitch;
-    std::uint32_t lastTexel = 0;
-    Source src = modulated(0, color);
     for (int y = 0; y < rect.h; ++y, w0Row += w0Y, w1Row += w1Y, w2Row += w2Y) {
         // The span of pixels inside all three edges: w + k * step + bias >= 0.
         i64 lo = 0, hi = rect.w - 1;
@@ -153,22 +126,21 @@ void drawTriangle(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* textur
         limit(w2Row, w2X, bias2);
         if (empty || lo > hi) continue;
         const i64 w0 = w0Row + lo * w0X, w1 = w1Row + lo * w1X;
-        Stepper tx(w0 * ax + w1 * bx + s2.x * area, stepX, area);
-        Stepper ty(w0 * ay + w1 * by + s2.y * area, stepY, area);
+        tx.start(w0 * ax + w1 * bx + s2.x * area);
+        ty.start(w0 * ay + w1 * by + s2.y * area);
         auto* dst = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(target->pixels) +
                                                      static_cast<std::size_t>(rect.y + y) *
                                                          target->pitch) +
                     rect.x;
-        for (i64 k = lo; k <= hi; ++k, tx.next(), ty.next()) {
-            const std::uint32_t texel = reinterpret_cast<const std::uint32_t*>(
-                texels + static_cast<std::size_t>(ty.q) * pitch)[tx.q];
-            if ((texel >> 24) == 0) continue;  // leaves the pixel as it is, as the blend would
-            if (texel != lastTexel) {
-                lastTexel = texel;
-                src = modulated(texel, color);
-            }
-            if (src.a == 0) continue;
-            dst[k] = additive ? added(src, dst[k]) : over(src, dst[k]);
+        // The span's texels gathered, then blended four at a time.
+        std::uint32_t texelsOf[64];
+        for (i64 k = lo; k <= hi;) {
+            const int n = static_cast<int>(std::min<i64>(64, hi - k + 1));
+            for (int j = 0; j < n; ++j, tx.next(), ty.next())
+                texelsOf[j] = reinterpret_cast<const std::uint32_t*>(
+                    texels + static_cast<std::size_t>(ty.q) * pitch)[tx.q];
+            blending::blendSpan(dst + k, texelsOf, n, color, additive);
+            k += n;
         }
     }
 }
