@@ -4,6 +4,7 @@
 #include <engine/render/SdlRenderBackend.h>
 #include <engine/render/Texture2D.h>
 
+#include "SoftwareCopies.h"
 #include "SoftwareQuads.h"
 #include "SoftwareTriangles.h"
 
@@ -325,6 +326,7 @@ void SdlRenderBackend::drawList(const DrawList& list) {
     const auto& indices = list.indices();
     ownQuads_ = 0;
     ownTurnedQuads_ = 0;
+    ownCopies_ = 0;
     // Our own blits need the very surface SDL draws into, and nearest sampling.
     SDL_Surface* target = drawsStretchedQuads_ && !linearFiltering_ && !frameInTarget_ &&
                                   !SDL_GetRenderTarget(renderer_)
@@ -387,14 +389,22 @@ void SdlRenderBackend::drawList(const DrawList& list) {
             software::Plan plan;
             software::TurnedQuad turned;
             software::TurnedPlan turnedPlan;
-            const bool stretched = stretchedQuad(list, command, i, xy, quad) &&
-                                   software::planStretchedQuad(target, clip, pixels, quad, plan);
-            if (!stretched && !(turnedQuad(list, command, i, xy, turned) &&
-                                software::planTurnedQuad(target, pixels, turned, turnedPlan)))
+            const bool upright = stretchedQuad(list, command, i, xy, quad);
+            const bool stretched =
+                upright && software::planStretchedQuad(target, clip, pixels, quad, plan);
+            const bool copy =
+                upright && !stretched && software::planPlainCopy(target, pixels, quad, plan);
+            if (!stretched && !copy &&
+                !(!upright && turnedQuad(list, command, i, xy, turned) &&
+                  software::planTurnedQuad(target, pixels, turned, turnedPlan)))
                 continue;  // stays in SDL's run: one call for the lot
             geometry(pending, i - pending);
             SDL_RenderFlush(renderer_);
-            if (!stretched) {
+            if (copy) {
+                software::drawPlainCopy(target, clip, pixels, command.texture->visibleRuns(), plan);
+                pending = i + 6;
+                ++ownCopies_;
+            } else if (!stretched) {
                 software::drawTurnedQuad(target, clip, pixels, turned, turnedPlan);
                 pending = i + 6;
                 ++ownTurnedQuads_;

@@ -62,6 +62,8 @@ public:
     // Likewise turned quads (SDL's triangles: spinning sparks, a banking manta,
     // SoftwareTriangles.h), the last drawList.
     int getOwnTurnedQuadsLastList() const { return ownTurnedQuads_; }
+    // Likewise upright unscaled pictures in plain white (SoftwareCopies.h).
+    int getOwnCopiesLastList() const { return ownCopies_; }
 
 protected:
     SdlRenderBackend() = default;
@@ -106,6 +108,7 @@ private:
     bool drawsStretchedQuads_ = true;
     int ownQuads_ = 0;
     int ownTurnedQuads_ = 0;
+    int ownCopies_ = 0;
     int geometryCalls_ = 0;
 };
 
