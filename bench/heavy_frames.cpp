@@ -87,7 +87,7 @@ struct Drawn {
     double msOff = 0, msOn = 0;
     std::size_t commandsOff = 0, commandsOn = 0;
     std::size_t verticesOff = 0, verticesOn = 0;
-    int ownQuads = 0, ownTurned = 0;  // drawn by the back end itself, culling on
+    int ownQuads = 0, ownTurned = 0, ownCopies = 0;  // drawn by the back end itself, culling on
     Compare diff;
     engine::Image off, on;  // kept only for frames that are saved
 };
@@ -135,9 +135,10 @@ void save(const Options& o, const Drawn& d) {
 void printFrame(const char* why, const Drawn& d) {
     std::printf(
         "%-8s %7.2f s: no cull %6.2f ms (%3zu commands, %5zu vertices), "
-        "cull %6.2f ms (%3zu, %5zu; own %d stretched, %d turned): %s",
+        "cull %6.2f ms (%3zu, %5zu; own %d stretched, %d turned, %d copied): %s",
         why, d.stageFrame / 60.0, d.msOff, d.commandsOff, d.verticesOff, d.msOn, d.commandsOn,
-        d.verticesOn, d.ownQuads, d.ownTurned, d.diff.differing == 0 ? "same pixels\n" : "");
+        d.verticesOn, d.ownQuads, d.ownTurned, d.ownCopies,
+        d.diff.differing == 0 ? "same pixels\n" : "");
     if (d.diff.differing != 0)
         std::printf("%ld pixels differ, up to %d\n", d.diff.differing, d.diff.maxChannel);
 }
@@ -294,6 +295,7 @@ int main(int argc, char** argv) {
         const auto* sdl = static_cast<engine::SdlRenderBackend*>(renderer->getBackend());
         d.ownQuads = sdl->getOwnQuadsLastList();
         d.ownTurned = sdl->getOwnTurnedQuadsLastList();
+        d.ownCopies = sdl->getOwnCopiesLastList();
         if (renderer->getLastDrawList().coversView() && stageFrame % o.every == 0) ++covered;
         d.diff = compare(d.off, d.on);
         if (d.diff.differing != 0) {

@@ -4,6 +4,8 @@
 //   sparks:   1,445 turned additive particles, 6-30 px, fading (the robot's end, 239 s)
 //   reticles: eight rings scaled up 4-12 times over the screen, some fading (175-193 s)
 //   manta:    the player's 300 x 310 px picture banking a few degrees, ten times
+//   clouds:   four unscaled cloud pictures over the screen, plain white
+//   buttons:  the two control pictures faded to 100, five times each, unscaled
 // Each case is drawn warm, alternately one way and the other, and the fastest of
 // the rounds is printed: the machine is shared, the least disturbed draw tells.
 //
@@ -74,12 +76,15 @@ int main(int argc, char** argv) {
     Texture2D* ring = picture("target.png");
     Texture2D* manta = picture("sprites_manta.png");
     Texture2D* sky = picture("bg_sky.png");
-    if (!backend || !spark || !ring || !manta || !sky) return 1;
+    Texture2D* cloud = picture("bg_cloud_00.png");
+    Texture2D* up = picture("ctrl_up.png");
+    Texture2D* down = picture("ctrl_down.png");
+    if (!backend || !spark || !ring || !manta || !sky || !cloud || !up || !down) return 1;
 
     std::mt19937 rng(239);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     const Rect whole(0, 0, 1, 1);
-    DrawList sparks, reticles, mantas;
+    DrawList sparks, reticles, mantas, clouds, buttons;
     sparks.setBlendMode(BlendMode::Additive);
     for (int i = 0; i < 1445; ++i) {
         const float size = 6 + 24 * unit(rng);
@@ -102,10 +107,24 @@ int main(int argc, char** argv) {
         addTurned(mantas, manta, 90 + 460 * unit(rng), 200 + 560 * unit(rng), 300, 310,
                   0.05f + 0.1f * unit(rng), frame, Color4B(255, 255, 255, 255));
 
+    for (int i = 0; i < 4; ++i)
+        clouds.addRect(cloud, AffineTransform::IDENTITY,
+                       Rect(std::floor(-300 * unit(rng)), std::floor(-200 + 900 * unit(rng)),
+                            cloud->getPixelsWide(), cloud->getPixelsHigh()),
+                       whole, Color4B(255, 255, 255, 255));
+    for (int i = 0; i < 10; ++i) {
+        Texture2D* t = i % 2 ? up : down;
+        buttons.addRect(t, AffineTransform::IDENTITY,
+                        Rect(std::floor(300 * unit(rng)), std::floor(800 * unit(rng)),
+                             t->getPixelsWide(), t->getPixelsHigh()),
+                        whole, Color4B(255, 255, 255, 100));
+    }
+
     struct Case {
         const char* name;
         const DrawList* list;
-    } cases[] = {{"sparks", &sparks}, {"reticles", &reticles}, {"manta x10", &mantas}};
+    } cases[] = {{"sparks", &sparks},   {"reticles", &reticles}, {"manta x10", &mantas},
+                 {"clouds", &clouds},   {"buttons", &buttons}};
     for (const Case& c : cases) {
         double sdl = 1e9, own = 1e9;
         Image a, b;
@@ -119,9 +138,9 @@ int main(int argc, char** argv) {
         long differing = 0;
         for (std::size_t i = 0; i + 4 <= a.rgba.size() && a.rgba.size() == b.rgba.size(); i += 4)
             differing += std::memcmp(&a.rgba[i], &b.rgba[i], 4) != 0;
-        std::printf("%-10s SDL %6.2f ms, own %6.2f ms (%d own stretched, %d turned): %s\n", c.name,
-                    sdl, own, backend->getOwnQuadsLastList(),
-                    backend->getOwnTurnedQuadsLastList(),
+        std::printf("%-10s SDL %6.2f ms, own %6.2f ms (%d own stretched, %d turned, %d copied): %s\n",
+                    c.name, sdl, own, backend->getOwnQuadsLastList(),
+                    backend->getOwnTurnedQuadsLastList(), backend->getOwnCopiesLastList(),
                     a.rgba.size() != b.rgba.size() ? "no pixels"
                     : differing == 0               ? "same pixels"
                                                    : (std::to_string(differing) +

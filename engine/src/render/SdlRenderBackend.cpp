@@ -393,7 +393,7 @@ void SdlRenderBackend::drawList(const DrawList& list) {
             const bool stretched =
                 upright && software::planStretchedQuad(target, clip, pixels, quad, plan);
             const bool copy =
-                upright && !stretched && software::planPlainCopy(target, pixels, quad, plan);
+                upright && !stretched && software::planCopy(target, pixels, quad, plan);
             if (!stretched && !copy &&
                 !(!upright && turnedQuad(list, command, i, xy, turned) &&
                   software::planTurnedQuad(target, pixels, turned, turnedPlan)))
@@ -401,7 +401,7 @@ void SdlRenderBackend::drawList(const DrawList& list) {
             geometry(pending, i - pending);
             SDL_RenderFlush(renderer_);
             if (copy) {
-                software::drawPlainCopy(target, clip, pixels, command.texture->visibleRuns(), plan);
+                software::drawCopy(target, clip, pixels, command.texture->visibleRuns(), quad, plan);
                 pending = i + 6;
                 ++ownCopies_;
             } else if (!stretched) {

@@ -1,5 +1,7 @@
 #include "SoftwareCopies.h"
 
+#include "SoftwareBlend.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -91,12 +93,16 @@ bool sdlBlitsThisWay() {
     return same;
 }
 
+bool plain(const Quad& q) {
+    return !q.additive && q.color.r == 255 && q.color.g == 255 && q.color.b == 255 &&
+           q.color.a == 255;
+}
+
 }  // namespace
 
-bool planPlainCopy(SDL_Surface* target, SDL_Surface* texture, const Quad& q, Plan& p) {
+bool planCopy(SDL_Surface* target, SDL_Surface* texture, const Quad& q, Plan& p) {
     static const bool matches = sdlBlitsThisWay();
-    if (!matches || q.additive) return false;
-    if (q.color.r != 255 || q.color.g != 255 || q.color.b != 255 || q.color.a != 255) return false;
+    if (plain(q) && !matches) return false;
     if (!target || !texture || !target->pixels || !texture->pixels) return false;
     if (target->format->format != SDL_PIXELFORMAT_RGBA32 ||
         texture->format->format != SDL_PIXELFORMAT_RGBA32)
@@ -120,8 +126,17 @@ bool planPlainCopy(SDL_Surface* target, SDL_Surface* texture, const Quad& q, Pla
     return p.sw == p.dw && p.sh == p.dh;
 }
 
-void drawPlainCopy(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* texture,
-                   const Texture2D::VisibleRuns* runs, const Plan& p) {
+void drawCopy(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* texture,
+              const Texture2D::VisibleRuns* runs, const Quad& q, const Plan& p) {
+    // Tinted, faded or added, SDL blits with its generated blitters' arithmetic, the
+    // stretched quads' (SoftwareBlend.h); plain white "over" with its own.
+    const bool plainOver = plain(q);
+    auto blend = [&](std::uint32_t* dst, const std::uint32_t* src, int n) {
+        if (plainOver)
+            blendRun(dst, src, n);
+        else
+            blending::blendSpan(dst, src, n, q.color, q.additive);
+    };
     const SDL_Rect quad{p.dx, p.dy, p.dw, p.dh};
     const SDL_Rect bounds{0, 0, target->w, target->h};
     SDL_Rect within, visible;
@@ -137,13 +152,13 @@ void drawPlainCopy(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* textu
         const int x0 = visible.x, x1 = visible.x + visible.w;
         const int shift = p.sx - p.dx;  // texel column of output column x: x + shift
         if (!runs) {
-            blendRun(dst + x0, src + x0 + shift, x1 - x0);
+            blend(dst + x0, src + x0 + shift, x1 - x0);
             continue;
         }
         for (std::uint32_t r = runs->rowStart[ty]; r < runs->rowStart[ty + 1]; r += 2) {
             const int from = std::max(x0, runs->spans[r] - shift);
             const int to = std::min(x1, runs->spans[r + 1] - shift);
-            if (from < to) blendRun(dst + from, src + from + shift, to - from);
+            if (from < to) blend(dst + from, src + from + shift, to - from);
         }
     }
 }

@@ -62,7 +62,7 @@ public:
     // Likewise turned quads (SDL's triangles: spinning sparks, a banking manta,
     // SoftwareTriangles.h), the last drawList.
     int getOwnTurnedQuadsLastList() const { return ownTurnedQuads_; }
-    // Likewise upright unscaled pictures in plain white (SoftwareCopies.h).
+    // Likewise upright unscaled pictures (SoftwareCopies.h).
     int getOwnCopiesLastList() const { return ownCopies_; }
 
 protected:

@@ -1,5 +1,5 @@
-// The offscreen back end blends upright unscaled pictures in plain white itself (most
-// sprites): every frame must come out pixel for pixel as SDL's blit draws them.
+// The offscreen back end blends upright unscaled pictures itself (most sprites): every
+// frame must come out pixel for pixel as SDL's blit draws them.
 #include "test_render_support.h"
 
 #include <engine/render/DrawList.h>
@@ -21,7 +21,8 @@ struct Frame {
     std::string name;
     bool clipped;    // every quad under one clip rectangle
     bool fraction;   // corners off whole pixels
-    bool someTints;  // a third tinted or faded (SDL's other blitters: left to it)
+    bool someTints;  // a third tinted or faded (SDL's generated blitters, not the plain one)
+    bool additive = false;
 };
 
 DrawList randomList(std::mt19937& rng, Texture2D* sheet, Texture2D* background, const Frame& f) {
@@ -30,6 +31,7 @@ DrawList randomList(std::mt19937& rng, Texture2D* sheet, Texture2D* background, 
     list.setCulling(false);
     list.addRect(background, AffineTransform::IDENTITY, Rect(0, 0, 640, 960), Rect(0, 0, 1, 1),
                  Color4B(255, 255, 255, 255));
+    if (f.additive) list.setBlendMode(BlendMode::Additive);
     if (f.clipped) list.pushClip(Rect(50 + 100 * unit(rng), 80 + 200 * unit(rng), 400, 500));
     const float tw = static_cast<float>(sheet->getPixelsWide());
     const float th = static_cast<float>(sheet->getPixelsHigh());
@@ -60,7 +62,7 @@ Image draw(OffscreenBackend& backend, const DrawList& list, bool own) {
     return image;
 }
 
-TEST(PlainCopies, OwnBlendsGiveSdlsPixelsInEveryCase) {
+TEST(UnscaledCopies, OwnBlendsGiveSdlsPixelsInEveryCase) {
     std::mt19937 rng(20261225);
     std::uniform_int_distribution<int> byte(0, 255);
     // Texels transparent, opaque and in between, rows wholly transparent now and then.
@@ -77,6 +79,8 @@ TEST(PlainCopies, OwnBlendsGiveSdlsPixelsInEveryCase) {
         {"off whole pixels", false, true, false},
         {"under a clip", true, true, false},
         {"among tinted and faded ones", false, true, true},
+        {"additive", false, true, false, true},
+        {"additive, tinted and faded, under a clip", true, true, true, true},
     };
     auto backend = OffscreenBackend::create(640, 960);
     ASSERT_NE(backend, nullptr);
