@@ -327,6 +327,7 @@ void SdlRenderBackend::drawList(const DrawList& list) {
     ownQuads_ = 0;
     ownTurnedQuads_ = 0;
     ownCopies_ = 0;
+    ownFills_ = 0;
     // Our own blits need the very surface SDL draws into, and nearest sampling.
     SDL_Surface* target = drawsStretchedQuads_ && !linearFiltering_ && !frameInTarget_ &&
                                   !SDL_GetRenderTarget(renderer_)
@@ -376,6 +377,20 @@ void SdlRenderBackend::drawList(const DrawList& list) {
                                   static_cast<int>(count), sizeof(std::uint32_t));
             ++geometryCalls_;
         };
+        // One-colour triangles: ours when SDL would fill them as triangles (SoftwareTriangles.h).
+        const float* commandXy = xy + 2 * command.firstVertex;
+        const std::uint32_t* commandIndices = indices.data() + command.firstIndex;
+        if (target && !texture && command.blend == BlendMode::Normal &&
+            software::planFills(target, commandXy, &first, commandIndices, command.indexCount)) {
+            SDL_RenderFlush(renderer_);
+            ownFills_ += software::drawFills(
+                target, clip, commandXy, &first, commandIndices, command.indexCount,
+                command.opaque, [&](std::uint32_t from, std::uint32_t count) {
+                    geometry(from, count);
+                    SDL_RenderFlush(renderer_);
+                });
+            continue;
+        }
         SDL_Surface* pixels = texture ? command.texture->getSurface() : nullptr;
         if (!target || !pixels || command.opaque) {
             geometry(0, command.indexCount);

@@ -100,9 +100,15 @@ bool plain(const Quad& q) {
 
 }  // namespace
 
-bool planCopy(SDL_Surface* target, SDL_Surface* texture, const Quad& q, Plan& p) {
+bool plainBlitIsSdls() {
     static const bool matches = sdlBlitsThisWay();
-    if (plain(q) && !matches) return false;
+    return matches;
+}
+
+void blendPlainRun(std::uint32_t* dst, const std::uint32_t* src, int n) { blendRun(dst, src, n); }
+
+bool planCopy(SDL_Surface* target, SDL_Surface* texture, const Quad& q, Plan& p) {
+    if (plain(q) && !plainBlitIsSdls()) return false;
     if (!target || !texture || !target->pixels || !texture->pixels) return false;
     if (target->format->format != SDL_PIXELFORMAT_RGBA32 ||
         texture->format->format != SDL_PIXELFORMAT_RGBA32)

@@ -20,6 +20,8 @@
 
 #include <SDL.h>
 
+#include <cstdint>
+
 namespace engine::software {
 
 // Whether the quad is one SDL blits unscaled and this draws, and where (plan as for
@@ -30,5 +32,11 @@ bool planCopy(SDL_Surface* target, SDL_Surface* texture, const Quad& quad, Plan&
 // The caller has flushed SDL's queue.
 void drawCopy(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* texture,
               const Texture2D::VisibleRuns* runs, const Quad& quad, const Plan& plan);
+
+// SDL's plain white "over" blit of src onto dst, n pixels: what SDL does with a
+// translucent triangle it fills (into a scratch surface, then blitted). False from
+// plainBlitIsSdls when this build of SDL blits another way.
+bool plainBlitIsSdls();
+void blendPlainRun(std::uint32_t* dst, const std::uint32_t* src, int n);
 
 }  // namespace engine::software

@@ -17,7 +17,12 @@
 // min(255, src + dst) (additive, alpha kept).
 #pragma once
 
+#include <engine/render/DrawList.h>
+
 #include <SDL.h>
+
+#include <cstdint>
+#include <functional>
 
 namespace engine::software {
 
@@ -46,5 +51,24 @@ bool planTurnedQuad(SDL_Surface* target, SDL_Surface* texture, const TurnedQuad&
 // Draws the planned quad as SDL would, within clip. The caller has flushed SDL's queue.
 void drawTurnedQuad(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* texture,
                     const TurnedQuad& quad, const TurnedPlan& plan);
+
+// One-colour triangles SDL fills itself (a drawing node's dots and polygons: the
+// satellite's flash, whose strip reaches far off the screen). SDL rasterises them as
+// the textured ones and writes the colour (opaque) or blends it through a scratch
+// surface with its plain blit (SoftwareCopies.h). Whether the triangles are ones to
+// fill here: each of one colour, none with a corner whose neighbours share its x and
+// its y (so SDL never takes a pair for a rectangle, and any of them can be handed to
+// it alone), RGBA32, the plain blit SDL's.
+bool planFills(SDL_Surface* target, const float* xy, const DrawVertex* vertices,
+               const std::uint32_t* indices, std::uint32_t indexCount);
+
+// Fills them in order within clip; opaque: the colour written as it is (SDL's blend
+// "none"). A triangle whose edge functions would overflow SDL's 32 bits is handed to
+// bySdl(first index, index count) instead, in order. The caller has flushed SDL's
+// queue. Returns the triangles filled here.
+int drawFills(SDL_Surface* target, const SDL_Rect& clip, const float* xy,
+              const DrawVertex* vertices, const std::uint32_t* indices,
+              std::uint32_t indexCount, bool opaque,
+              const std::function<void(std::uint32_t, std::uint32_t)>& bySdl);
 
 }  // namespace engine::software

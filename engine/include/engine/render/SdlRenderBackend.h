@@ -54,8 +54,9 @@ public:
 
     // A back end drawing into its own surface with nearest sampling blends stretched
     // quads (a reticle scaled up) itself, with SDL's pixels but visiting only what shows
-    // and skipping transparent texels (SoftwareQuads.h). On by default; off draws all
-    // through SDL (the heavy-frame bench compares the two).
+    // and skipping transparent texels (SoftwareQuads.h); turned quads and unscaled
+    // pictures likewise (SoftwareTriangles.h, SoftwareCopies.h). On by default; off
+    // draws all through SDL (the heavy-frame bench compares the two).
     void setDrawsStretchedQuads(bool on) { drawsStretchedQuads_ = on; }
     // Quads the last drawList drew that way.
     int getOwnQuadsLastList() const { return ownQuads_; }
@@ -64,6 +65,8 @@ public:
     int getOwnTurnedQuadsLastList() const { return ownTurnedQuads_; }
     // Likewise upright unscaled pictures (SoftwareCopies.h).
     int getOwnCopiesLastList() const { return ownCopies_; }
+    // Likewise one-colour triangles (a drawing node's), the last drawList.
+    int getOwnFillsLastList() const { return ownFills_; }
 
 protected:
     SdlRenderBackend() = default;
@@ -109,6 +112,7 @@ private:
     int ownQuads_ = 0;
     int ownTurnedQuads_ = 0;
     int ownCopies_ = 0;
+    int ownFills_ = 0;
     int geometryCalls_ = 0;
 };
 
