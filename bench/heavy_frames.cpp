@@ -1,9 +1,9 @@
 // Heavy-frame benchmark: the autopilot (desktop/pilot) plays the shipped stage
 // headless with a fixed seed, and stage frames are drawn on the software back end
 // (OffscreenBackend, 640 x 960) twice, with the draw list's culling off and on
-// (SceneRenderer::setCulling; "on" also has the back end blend stretched quads
-// itself, SdlRenderBackend::setDrawsStretchedQuads). Each pair is drawn warm (once untimed, so its
-// pictures are uploaded, then timed) and its pixels compared.
+// (SceneRenderer::setCulling; "on" also has the back end blend stretched, turned and
+// unscaled quads itself, SdlRenderBackend::setDrawsStretchedQuads). Each pair is drawn
+// warm (once untimed, so its pictures are uploaded, then timed) and its pixels compared.
 //
 // Drawn: every Nth stage frame, each whole second of 175-193 s and 309-314 s (the
 // lock-on reticles and the satellite's attack) and every sixth of a second from
@@ -87,7 +87,8 @@ struct Drawn {
     double msOff = 0, msOn = 0;
     std::size_t commandsOff = 0, commandsOn = 0;
     std::size_t verticesOff = 0, verticesOn = 0;
-    int ownQuads = 0, ownTurned = 0, ownCopies = 0;  // drawn by the back end itself, culling on
+    // Drawn by the back end itself, culling on.
+    int ownQuads = 0, ownTurned = 0, ownCopies = 0, ownFills = 0;
     Compare diff;
     engine::Image off, on;  // kept only for frames that are saved
 };
@@ -98,7 +99,7 @@ constexpr int kTimedDraws = 3;
 double timedDraw(engine::SceneRenderer& renderer, engine::Node* scene, engine::Node* overlay,
                  bool culling, engine::Image& image) {
     renderer.setCulling(culling);
-    // "Off" is everything as before: SDL draws the stretched quads too.
+    // "Off" is everything as before: SDL draws every quad too.
     static_cast<engine::SdlRenderBackend*>(renderer.getBackend())->setDrawsStretchedQuads(culling);
     renderer.renderFrame(scene, overlay);
     double best = 1e9;
@@ -135,9 +136,9 @@ void save(const Options& o, const Drawn& d) {
 void printFrame(const char* why, const Drawn& d) {
     std::printf(
         "%-8s %7.2f s: no cull %6.2f ms (%3zu commands, %5zu vertices), "
-        "cull %6.2f ms (%3zu, %5zu; own %d stretched, %d turned, %d copied): %s",
+        "cull %6.2f ms (%3zu, %5zu; own %d stretched, %d turned, %d copied, %d filled): %s",
         why, d.stageFrame / 60.0, d.msOff, d.commandsOff, d.verticesOff, d.msOn, d.commandsOn,
-        d.verticesOn, d.ownQuads, d.ownTurned, d.ownCopies,
+        d.verticesOn, d.ownQuads, d.ownTurned, d.ownCopies, d.ownFills,
         d.diff.differing == 0 ? "same pixels\n" : "");
     if (d.diff.differing != 0)
         std::printf("%ld pixels differ, up to %d\n", d.diff.differing, d.diff.maxChannel);
@@ -296,6 +297,7 @@ int main(int argc, char** argv) {
         d.ownQuads = sdl->getOwnQuadsLastList();
         d.ownTurned = sdl->getOwnTurnedQuadsLastList();
         d.ownCopies = sdl->getOwnCopiesLastList();
+        d.ownFills = sdl->getOwnFillsLastList();
         if (renderer->getLastDrawList().coversView() && stageFrame % o.every == 0) ++covered;
         d.diff = compare(d.off, d.on);
         if (d.diff.differing != 0) {
