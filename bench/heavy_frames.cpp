@@ -7,8 +7,8 @@
 //
 // Drawn: every Nth stage frame, each whole second of 175-193 s and 309-314 s (the
 // lock-on reticles and the satellite's attack) and every sixth of a second from
-// 165.5 to 167 s, from 238 to 240 s (the robot's end) and from 311 to 313 s (the
-// satellite's beams and flash). Times are the fastest of three
+// 165.5 to 167 s, from 238 to 240 s (the robot's end), from 249.5 to 250 s and from
+// 311 to 313 s (the satellite's beams and flash). Times are the fastest of three
 // timed draws. Written to OUT_DIR: the pair
 // of PNGs of those seconds and of the 10 slowest frames (by the draw without
 // culling), as t<seconds>_nocull.png / t<seconds>_cull.png. Printed: one line per
@@ -117,8 +117,10 @@ bool wanted(int stageFrame) {
     if (stageFrame >= 311 * 60 && stageFrame <= 313 * 60 && stageFrame % 10 == 0) return true;
     // The robot's end, every sixth of a second from 238 to 240 s.
     if (stageFrame >= 238 * 60 && stageFrame <= 240 * 60 && stageFrame % 10 == 0) return true;
-    // The stage run's worst frame, 166.2 s, and the second around it.
+    // The stage run's worst frame, 166.2 s, and the second around it; 249.7 s, the
+    // worst since the back end draws turned quads and fills itself.
     if (stageFrame >= 165.5 * 60 && stageFrame <= 167 * 60 && stageFrame % 10 == 0) return true;
+    if (stageFrame >= 249.5 * 60 && stageFrame <= 250 * 60 && stageFrame % 10 == 0) return true;
     if (stageFrame % 60 != 0) return false;
     const int sec = stageFrame / 60;
     // The reticles, and the seconds around the satellite's attack.

@@ -123,8 +123,11 @@ int main(int argc, char** argv) {
     struct Case {
         const char* name;
         const DrawList* list;
-    } cases[] = {{"sparks", &sparks},   {"reticles", &reticles}, {"manta x10", &mantas},
-                 {"clouds", &clouds},   {"buttons", &buttons}};
+    } cases[] = {{"sparks", &sparks},
+                 {"reticles", &reticles},
+                 {"manta x10", &mantas},
+                 {"clouds", &clouds},
+                 {"buttons", &buttons}};
     for (const Case& c : cases) {
         double sdl = 1e9, own = 1e9;
         Image a, b;
@@ -138,13 +141,13 @@ int main(int argc, char** argv) {
         long differing = 0;
         for (std::size_t i = 0; i + 4 <= a.rgba.size() && a.rgba.size() == b.rgba.size(); i += 4)
             differing += std::memcmp(&a.rgba[i], &b.rgba[i], 4) != 0;
-        std::printf("%-10s SDL %6.2f ms, own %6.2f ms (%d own stretched, %d turned, %d copied): %s\n",
-                    c.name, sdl, own, backend->getOwnQuadsLastList(),
-                    backend->getOwnTurnedQuadsLastList(), backend->getOwnCopiesLastList(),
-                    a.rgba.size() != b.rgba.size() ? "no pixels"
-                    : differing == 0               ? "same pixels"
-                                                   : (std::to_string(differing) +
-                                                      " pixels differ").c_str());
+        std::printf(
+            "%-10s SDL %6.2f ms, own %6.2f ms (%d own stretched, %d turned, %d copied): %s\n",
+            c.name, sdl, own, backend->getOwnQuadsLastList(), backend->getOwnTurnedQuadsLastList(),
+            backend->getOwnCopiesLastList(),
+            a.rgba.size() != b.rgba.size() ? "no pixels"
+            : differing == 0               ? "same pixels"
+                             : (std::to_string(differing) + " pixels differ").c_str());
     }
     return 0;
 }

@@ -63,8 +63,7 @@ DrawList randomList(std::mt19937& rng, Texture2D* background, const Frame& f) {
                 const float a = 2 * std::numbers::pi_v<float> * k / n;
                 v.push_back({Vec2(c.x + r * std::cos(a), c.y + r * std::sin(a)), colour, {}});
             }
-            for (int k = 0; k < n; ++k)
-                idx.insert(idx.end(), {0u, 1u + k, 1u + (k + 1) % n});
+            for (int k = 0; k < n; ++k) idx.insert(idx.end(), {0u, 1u + k, 1u + (k + 1) % n});
         } else {
             // Loose triangles: small, large, slivers to far corners, some on whole units.
             for (int t = 0; t < 30; ++t) {
@@ -73,7 +72,8 @@ DrawList randomList(std::mt19937& rng, Texture2D* background, const Frame& f) {
                     Vec2 p(-100 + 840 * unit(rng), -100 + 1160 * unit(rng));
                     // Far, and now and then past SDL's 32-bit reach: SDL's alone.
                     if (t % 5 == 0 && k == 2)
-                        p = Vec2(6000 * (unit(rng) - 0.5f), -(t % 10 ? 20000.0f : 400000.0f) * unit(rng));
+                        p = Vec2(6000 * (unit(rng) - 0.5f),
+                                 -(t % 10 ? 20000.0f : 400000.0f) * unit(rng));
                     if (t % 7 == 0) p = Vec2(std::floor(p.x), std::floor(p.y));
                     v.push_back({p, c, {}});
                     idx.push_back(static_cast<std::uint32_t>(v.size() - 1));
@@ -99,9 +99,8 @@ Image draw(OffscreenBackend& backend, const DrawList& list, bool own) {
 TEST(OwnFills, OwnTrianglesGiveSdlsPixelsInEveryCase) {
     std::mt19937 rng(20261225);
     std::uniform_int_distribution<int> byte(0, 255);
-    Texture2D* background = makeTexture(640, 960, [&](int, int) {
-        return Color4B(byte(rng), byte(rng), byte(rng), byte(rng));
-    });
+    Texture2D* background = makeTexture(
+        640, 960, [&](int, int) { return Color4B(byte(rng), byte(rng), byte(rng), byte(rng)); });
     const Frame frames[] = {
         {"translucent triangles", false, false, false},
         {"translucent, under a clip", true, false, false},

@@ -98,11 +98,12 @@ TEST(TurnedQuads, OwnTrianglesGiveSdlsPixelsInEveryCase) {
     Texture2D* sheet = makeTexture(37, 53, [&](int, int) {
         const int kind = byte(rng) % 3;
         return Color4B(byte(rng), byte(rng), byte(rng),
-                       kind == 0 ? 0 : kind == 1 ? 255 : byte(rng));
+                       kind == 0   ? 0
+                       : kind == 1 ? 255
+                                   : byte(rng));
     });
-    Texture2D* background = makeTexture(640, 960, [&](int, int) {
-        return Color4B(byte(rng), byte(rng), byte(rng), byte(rng));
-    });
+    Texture2D* background = makeTexture(
+        640, 960, [&](int, int) { return Color4B(byte(rng), byte(rng), byte(rng), byte(rng)); });
     const Frame frames[] = {
         {"tinted and fading", 640, 960, false, true, false, 0.0f},
         {"plain white", 640, 960, false, false, false, 0.0f},

@@ -69,11 +69,12 @@ TEST(UnscaledCopies, OwnBlendsGiveSdlsPixelsInEveryCase) {
     Texture2D* sheet = makeTexture(61, 47, [&](int, int y) {
         const int kind = y % 9 == 4 ? 0 : byte(rng) % 3;
         return Color4B(byte(rng), byte(rng), byte(rng),
-                       kind == 0 ? 0 : kind == 1 ? 255 : byte(rng));
+                       kind == 0   ? 0
+                       : kind == 1 ? 255
+                                   : byte(rng));
     });
-    Texture2D* background = makeTexture(640, 960, [&](int, int) {
-        return Color4B(byte(rng), byte(rng), byte(rng), byte(rng));
-    });
+    Texture2D* background = makeTexture(
+        640, 960, [&](int, int) { return Color4B(byte(rng), byte(rng), byte(rng), byte(rng)); });
     const Frame frames[] = {
         {"on whole pixels", false, false, false},
         {"off whole pixels", false, true, false},

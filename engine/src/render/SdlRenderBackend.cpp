@@ -423,8 +423,9 @@ void SdlRenderBackend::drawList(const DrawList& list) {
                 software::drawTurnedQuad(target, clip, pixels, turned, turnedPlan);
                 pending = i + 6;
                 ++ownTurnedQuads_;
-            } else if (software::drawStretchedQuad(target, clip, pixels, command.texture->visibleRuns(),
-                                            quad, plan, columnScratch_)) {
+            } else if (software::drawStretchedQuad(target, clip, pixels,
+                                                   command.texture->visibleRuns(), quad, plan,
+                                                   columnScratch_)) {
                 pending = i + 6;
                 ++ownQuads_;
             } else {

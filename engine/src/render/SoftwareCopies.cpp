@@ -55,8 +55,9 @@ void blendRun(std::uint32_t* dst, const std::uint32_t* src, int n) {
             continue;
         }
         const __m128i d = _mm_loadu_si128(at);
-        __m128i out = _mm_packus_epi16(half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero)),
-                                       half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero)));
+        __m128i out =
+            _mm_packus_epi16(half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero)),
+                             half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero)));
         // Alpha 255 copies, alpha 0 keeps: not what the formula gives.
         out = _mm_or_si128(_mm_and_si128(solid, s), _mm_andnot_si128(solid, out));
         out = _mm_or_si128(_mm_and_si128(clear, d), _mm_andnot_si128(clear, out));

@@ -88,7 +88,8 @@ bool setUp(SDL_Surface* target, const SDL_Rect& clip, Point d0, Point d1, Point 
     const SDL_Rect box{minX >> 1, minY >> 1, (maxX - minX) >> 1, (maxY - minY) >> 1};
     const SDL_Rect bounds{0, 0, target->w, target->h};
     SDL_Rect inTarget;
-    if (!SDL_IntersectRect(&box, &bounds, &inTarget) || !SDL_IntersectRect(&inTarget, &clip, &e.rect))
+    if (!SDL_IntersectRect(&box, &bounds, &inTarget) ||
+        !SDL_IntersectRect(&inTarget, &clip, &e.rect))
         return false;
     const i64 px = 2 * static_cast<i64>(e.rect.x) + 1, py = 2 * static_cast<i64>(e.rect.y) + 1;
     const i64 sign = clockwise ? 1 : -1;
@@ -113,9 +114,12 @@ void forEachSpan(SDL_Surface* target, Edges e, Span&& span) {
         bool empty = false;
         for (int i = 0; i < 3; ++i) {
             const i64 w = e.wRow[i] + e.bias[i], step = e.stepX[i];
-            if (step > 0) lo = std::max(lo, ceilDiv(-w, step));
-            else if (step < 0) hi = std::min(hi, floorDiv(w, -step));
-            else if (w < 0) empty = true;
+            if (step > 0)
+                lo = std::max(lo, ceilDiv(-w, step));
+            else if (step < 0)
+                hi = std::min(hi, floorDiv(w, -step));
+            else if (w < 0)
+                empty = true;
         }
         if (!empty && lo <= hi) {
             auto* dst = reinterpret_cast<std::uint32_t*>(
@@ -145,7 +149,8 @@ void drawTriangle(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* textur
     // texel = (w0 * s0 + w1 * s1 + w2 * s2) / area, with w2 = area - w0 - w1
     const i64 area = e.area;
     const i64 ax = s0.x - s2.x, bx = s1.x - s2.x, ay = s0.y - s2.y, by = s1.y - s2.y;
-    Stepper tx(e.stepX[0] * ax + e.stepX[1] * bx, area), ty(e.stepX[0] * ay + e.stepX[1] * by, area);
+    Stepper tx(e.stepX[0] * ax + e.stepX[1] * bx, area),
+        ty(e.stepX[0] * ay + e.stepX[1] * by, area);
     const auto* texels = static_cast<const std::uint8_t*>(texture->pixels);
     const int pitch = texture->pitch;
     forEachSpan(target, e, [&](std::uint32_t* dst, int count, i64 w0, i64 w1) {
@@ -166,8 +171,7 @@ void drawTriangle(SDL_Surface* target, const SDL_Rect& clip, SDL_Surface* textur
 
 }  // namespace
 
-bool planTurnedQuad(SDL_Surface* target, SDL_Surface* texture, const TurnedQuad& q,
-                    TurnedPlan& p) {
+bool planTurnedQuad(SDL_Surface* target, SDL_Surface* texture, const TurnedQuad& q, TurnedPlan& p) {
     if (!target || !texture || !target->pixels || !texture->pixels) return false;
     if (target->format->format != SDL_PIXELFORMAT_RGBA32 ||
         texture->format->format != SDL_PIXELFORMAT_RGBA32)
@@ -239,7 +243,8 @@ bool fitsSdl(const Point d[3], int w, int h) {
 
 bool planFills(SDL_Surface* target, const float* xy, const DrawVertex* vertices,
                const std::uint32_t* indices, std::uint32_t indexCount) {
-    if (!target || !target->pixels || target->format->format != SDL_PIXELFORMAT_RGBA32) return false;
+    if (!target || !target->pixels || target->format->format != SDL_PIXELFORMAT_RGBA32)
+        return false;
     if (indexCount < 3 || !plainBlitIsSdls()) return false;
     constexpr float kFar = 1 << 24;
     for (std::uint32_t t = 0; t + 3 <= indexCount; t += 3) {
@@ -260,9 +265,8 @@ bool planFills(SDL_Surface* target, const float* xy, const DrawVertex* vertices,
 }
 
 int drawFills(SDL_Surface* target, const SDL_Rect& clip, const float* xy,
-              const DrawVertex* vertices, const std::uint32_t* indices,
-              std::uint32_t indexCount, bool opaque,
-              const std::function<void(std::uint32_t, std::uint32_t)>& bySdl) {
+              const DrawVertex* vertices, const std::uint32_t* indices, std::uint32_t indexCount,
+              bool opaque, const std::function<void(std::uint32_t, std::uint32_t)>& bySdl) {
     int drawn = 0;
     std::uint32_t pending = 0;  // indices not yet drawn, from this one: SDL's
     std::uint32_t colours[64];

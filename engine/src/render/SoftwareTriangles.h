@@ -67,8 +67,7 @@ bool planFills(SDL_Surface* target, const float* xy, const DrawVertex* vertices,
 // bySdl(first index, index count) instead, in order. The caller has flushed SDL's
 // queue. Returns the triangles filled here.
 int drawFills(SDL_Surface* target, const SDL_Rect& clip, const float* xy,
-              const DrawVertex* vertices, const std::uint32_t* indices,
-              std::uint32_t indexCount, bool opaque,
-              const std::function<void(std::uint32_t, std::uint32_t)>& bySdl);
+              const DrawVertex* vertices, const std::uint32_t* indices, std::uint32_t indexCount,
+              bool opaque, const std::function<void(std::uint32_t, std::uint32_t)>& bySdl);
 
 }  // namespace engine::software
