@@ -1,13 +1,14 @@
 // Heavy-frame benchmark: the autopilot (desktop/pilot) plays the shipped stage
 // headless with a fixed seed, and stage frames are drawn on the software back end
 // (OffscreenBackend, 640 x 960) twice, with the draw list's culling off and on
-// (SceneRenderer::setCulling; "on" also has the back end blend stretched quads
-// itself, SdlRenderBackend::setDrawsStretchedQuads). Each pair is drawn warm (once untimed, so its
-// pictures are uploaded, then timed) and its pixels compared.
+// (SceneRenderer::setCulling; "on" also has the back end blend stretched, turned and
+// unscaled quads itself, SdlRenderBackend::setDrawsStretchedQuads). Each pair is drawn
+// warm (once untimed, so its pictures are uploaded, then timed) and its pixels compared.
 //
-// Drawn: every Nth stage frame, each whole second of 181-193 s and 309-314 s (the
+// Drawn: every Nth stage frame, each whole second of 175-193 s and 309-314 s (the
 // lock-on reticles and the satellite's attack) and every sixth of a second from
-// 238 to 240 s (the robot's end) and from 311 to 313 s (the satellite's beams and flash). Times are the fastest of three
+// 165.5 to 167 s, from 238 to 240 s (the robot's end), from 249.5 to 250 s and from
+// 311 to 313 s (the satellite's beams and flash). Times are the fastest of three
 // timed draws. Written to OUT_DIR: the pair
 // of PNGs of those seconds and of the 10 slowest frames (by the draw without
 // culling), as t<seconds>_nocull.png / t<seconds>_cull.png. Printed: one line per
@@ -88,6 +89,8 @@ struct Drawn {
     double msOff = 0, msOn = 0;
     std::size_t commandsOff = 0, commandsOn = 0;
     std::size_t verticesOff = 0, verticesOn = 0;
+    // Drawn by the back end itself, culling on.
+    int ownQuads = 0, ownTurned = 0, ownCopies = 0, ownFills = 0;
     Compare diff;
     engine::Image off, on;  // kept only for frames that are saved
 };
@@ -98,7 +101,7 @@ constexpr int kTimedDraws = 3;
 double timedDraw(engine::SceneRenderer& renderer, engine::Node* scene, engine::Node* overlay,
                  bool culling, engine::Image& image) {
     renderer.setCulling(culling);
-    // "Off" is everything as before: SDL draws the stretched quads too.
+    // "Off" is everything as before: SDL draws every quad too.
     static_cast<engine::SdlRenderBackend*>(renderer.getBackend())->setDrawsStretchedQuads(culling);
     renderer.renderFrame(scene, overlay);
     double best = 1e9;
@@ -116,10 +119,14 @@ bool wanted(int stageFrame) {
     if (stageFrame >= 311 * 60 && stageFrame <= 313 * 60 && stageFrame % 10 == 0) return true;
     // The robot's end, every sixth of a second from 238 to 240 s.
     if (stageFrame >= 238 * 60 && stageFrame <= 240 * 60 && stageFrame % 10 == 0) return true;
+    // The stage run's worst frame, 166.2 s, and the second around it; 249.7 s, the
+    // worst since the back end draws turned quads and fills itself.
+    if (stageFrame >= 165.5 * 60 && stageFrame <= 167 * 60 && stageFrame % 10 == 0) return true;
+    if (stageFrame >= 249.5 * 60 && stageFrame <= 250 * 60 && stageFrame % 10 == 0) return true;
     if (stageFrame % 60 != 0) return false;
     const int sec = stageFrame / 60;
     // The reticles, and the seconds around the satellite's attack.
-    return (sec >= 181 && sec <= 193) || (sec >= 309 && sec <= 314);
+    return (sec >= 175 && sec <= 193) || (sec >= 309 && sec <= 314);
 }
 
 void save(const Options& o, const Drawn& d) {
@@ -133,9 +140,10 @@ void save(const Options& o, const Drawn& d) {
 void printFrame(const char* why, const Drawn& d) {
     std::printf(
         "%-8s %7.2f s: no cull %6.2f ms (%3zu commands, %5zu vertices), "
-        "cull %6.2f ms (%3zu, %5zu): %s",
+        "cull %6.2f ms (%3zu, %5zu; own %d stretched, %d turned, %d copied, %d filled): %s",
         why, d.stageFrame / 60.0, d.msOff, d.commandsOff, d.verticesOff, d.msOn, d.commandsOn,
-        d.verticesOn, d.diff.differing == 0 ? "same pixels\n" : "");
+        d.verticesOn, d.ownQuads, d.ownTurned, d.ownCopies, d.ownFills,
+        d.diff.differing == 0 ? "same pixels\n" : "");
     if (d.diff.differing != 0)
         std::printf("%ld pixels differ, up to %d\n", d.diff.differing, d.diff.maxChannel);
 }
@@ -274,6 +282,7 @@ int main(int argc, char** argv) {
     std::vector<double> msOff, msOn;
     std::vector<Drawn> slowest;  // by msOff, images kept
     long framesDiffering = 0, worstDiffering = 0, covered = 0;
+    int worstOnFrame = 0;  // the stage frame of the slowest draw with culling
     int worstChannel = 0;
     if (!h.launch(app)) {
         std::fprintf(stderr, "heavy_frames: the game did not start\n");
@@ -297,6 +306,11 @@ int main(int argc, char** argv) {
         d.msOn = timedDraw(*renderer, scene, overlay, true, d.on);
         d.commandsOn = renderer->getLastDrawList().commands().size();
         d.verticesOn = renderer->getLastDrawList().vertices().size();
+        const auto* sdl = static_cast<engine::SdlRenderBackend*>(renderer->getBackend());
+        d.ownQuads = sdl->getOwnQuadsLastList();
+        d.ownTurned = sdl->getOwnTurnedQuadsLastList();
+        d.ownCopies = sdl->getOwnCopiesLastList();
+        d.ownFills = sdl->getOwnFillsLastList();
         if (renderer->getLastDrawList().coversView() && stageFrame % o.every == 0) ++covered;
         d.diff = compare(d.off, d.on);
         if (d.diff.differing != 0) {
@@ -307,6 +321,7 @@ int main(int argc, char** argv) {
         if (stageFrame % o.every == 0) {
             msOff.push_back(d.msOff);
             msOn.push_back(d.msOn);
+            if (d.msOn >= *std::max_element(msOn.begin(), msOn.end())) worstOnFrame = stageFrame;
         }
         if (moment) {
             printFrame("moment", d);
@@ -342,8 +357,9 @@ int main(int argc, char** argv) {
                 o.every, msOff.size());
     std::printf("no cull: median %.2f ms, p95 %.2f ms, worst %.2f ms\n", percentile(msOff, 0.5),
                 percentile(msOff, 0.95), percentile(msOff, 1.0));
-    std::printf("cull:    median %.2f ms, p95 %.2f ms, worst %.2f ms\n", percentile(msOn, 0.5),
-                percentile(msOn, 0.95), percentile(msOn, 1.0));
+    std::printf("cull:    median %.2f ms, p95 %.2f ms, worst %.2f ms at %.2f s\n",
+                percentile(msOn, 0.5), percentile(msOn, 0.95), percentile(msOn, 1.0),
+                worstOnFrame / 60.0);
     std::printf("frames under an opaque full-screen layer (nothing below drawn, no clear): %ld\n",
                 covered);
     std::printf("pixels: %ld frames differ (up to %ld pixels, %d in a channel)\n", framesDiffering,

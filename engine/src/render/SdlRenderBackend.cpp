@@ -4,7 +4,9 @@
 #include <engine/render/SdlRenderBackend.h>
 #include <engine/render/Texture2D.h>
 
+#include "SoftwareCopies.h"
 #include "SoftwareQuads.h"
+#include "SoftwareTriangles.h"
 
 #include <SDL.h>
 
@@ -93,6 +95,30 @@ bool stretchedQuad(const DrawList& list, const DrawCommand& command, std::uint32
                          v[1].texCoord.x, v[1].texCoord.y,
                          SDL_Color{v[0].color.r, v[0].color.g, v[0].color.b, v[0].color.a},
                          command.blend == BlendMode::Additive, linear};
+    return true;
+}
+
+// The quad starting at index i of the command as DrawList::addQuad makes it, in one
+// colour, whatever its turn (software::planTurnedQuad decides whether it is ours).
+bool turnedQuad(const DrawList& list, const DrawCommand& command, std::uint32_t i,
+                const float* xy, software::TurnedQuad& out) {
+    const std::uint32_t* idx = list.indices().data() + command.firstIndex + i;
+    const std::uint32_t b = idx[0];
+    if (idx[1] != b + 1 || idx[2] != b + 2 || idx[3] != b + 1 || idx[4] != b + 3 ||
+        idx[5] != b + 2 || b + 3 >= command.vertexCount)
+        return false;
+    const DrawVertex* v = list.vertices().data() + command.firstVertex + b;
+    if (!(v[0].color == v[1].color) || !(v[0].color == v[2].color) || !(v[0].color == v[3].color))
+        return false;
+    const float* p = xy + 2 * (command.firstVertex + b);
+    for (int k = 0; k < 4; ++k) {
+        out.x[k] = p[2 * k];
+        out.y[k] = p[2 * k + 1];
+        out.u[k] = v[k].texCoord.x;
+        out.v[k] = v[k].texCoord.y;
+    }
+    out.color = SDL_Color{v[0].color.r, v[0].color.g, v[0].color.b, v[0].color.a};
+    out.additive = command.blend == BlendMode::Additive;
     return true;
 }
 
@@ -266,6 +292,9 @@ void SdlRenderBackend::drawList(const DrawList& list) {
 
     const auto& indices = list.indices();
     ownQuads_ = 0;
+    ownTurnedQuads_ = 0;
+    ownCopies_ = 0;
+    ownFills_ = 0;
     // Our own blits need the very surface SDL draws into (not a capture's target).
     SDL_Surface* target =
         drawsStretchedQuads_ && !SDL_GetRenderTarget(renderer_) ? softwareTarget() : nullptr;
@@ -313,6 +342,20 @@ void SdlRenderBackend::drawList(const DrawList& list) {
                                   static_cast<int>(count), sizeof(std::uint32_t));
             ++geometryCalls_;
         };
+        // One-colour triangles: ours when SDL would fill them as triangles (SoftwareTriangles.h).
+        const float* commandXy = xy + 2 * command.firstVertex;
+        const std::uint32_t* commandIndices = indices.data() + command.firstIndex;
+        if (target && !texture && command.blend == BlendMode::Normal &&
+            software::planFills(target, commandXy, &first, commandIndices, command.indexCount)) {
+            SDL_RenderFlush(renderer_);
+            ownFills_ += software::drawFills(
+                target, clip, commandXy, &first, commandIndices, command.indexCount,
+                command.opaque, [&](std::uint32_t from, std::uint32_t count) {
+                    geometry(from, count);
+                    SDL_RenderFlush(renderer_);
+                });
+            continue;
+        }
         if (!target || !texture || command.opaque) {
             geometry(0, command.indexCount);
             continue;
@@ -342,13 +385,30 @@ void SdlRenderBackend::drawList(const DrawList& list) {
         for (std::uint32_t i = 0; i + 6 <= command.indexCount; i += 6) {
             software::Quad quad;
             software::Plan plan;
-            if (!stretchedQuad(list, command, i, xy, linearFiltering_, quad)) continue;
+            software::TurnedQuad turned;
+            software::TurnedPlan turnedPlan;
+            const bool upright = stretchedQuad(list, command, i, xy, linearFiltering_, quad);
+            if (!upright && !turnedQuad(list, command, i, xy, turned)) continue;
             if (!looked) findTexels();
-            if (!software::planStretchedQuad(target, clip, texels, quad, plan))
+            const bool stretched =
+                upright && software::planStretchedQuad(target, clip, texels, quad, plan);
+            const bool copy =
+                upright && !stretched && software::planCopy(target, texels, quad, plan);
+            if (!stretched && !copy &&
+                !(!upright && software::planTurnedQuad(target, texels, turned, turnedPlan)))
                 continue;  // stays in SDL's run: one call for the lot
             geometry(pending, i - pending);
             SDL_RenderFlush(renderer_);
-            if (software::drawStretchedQuad(target, clip, texels, runs, quad, plan, *quadScratch_)) {
+            if (copy) {
+                software::drawCopy(target, clip, texels, runs, quad, plan);
+                pending = i + 6;
+                ++ownCopies_;
+            } else if (!stretched) {
+                software::drawTurnedQuad(target, clip, texels, turned, turnedPlan);
+                pending = i + 6;
+                ++ownTurnedQuads_;
+            } else if (software::drawStretchedQuad(target, clip, texels, runs, quad, plan,
+                                                   *quadScratch_)) {
                 pending = i + 6;
                 ++ownQuads_;
             } else {

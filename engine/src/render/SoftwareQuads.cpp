@@ -1,5 +1,7 @@
 #include "SoftwareQuads.h"
 
+#include "SoftwareBlend.h"
+
 #include <algorithm>
 
 #if defined(__SSE2__)
@@ -9,81 +11,6 @@
 namespace engine::software {
 
 namespace {
-
-// dst = src * a / 255 + dst * (255 - a) / 255 after modulation, as SDL's generated
-// blitters compute it (SDL_blit_auto.c), in whole numbers.
-#if defined(__SSE2__)
-// Four channels at a time in 16-bit lanes; for x <= 65025, x / 255 is
-// (x + 1 + (x >> 8)) >> 8.
-__m128i div255(__m128i v) {
-    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, _mm_set1_epi16(1)), _mm_srli_epi16(v, 8)),
-                          8);
-}
-
-__m128i widen(std::uint32_t pixel) {
-    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(pixel)), _mm_setzero_si128());
-}
-
-std::uint32_t narrow(__m128i v) {
-    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
-}
-
-struct Source {
-    __m128i rgba;  // modulated, colours times alpha
-    __m128i keep;  // 255 - alpha in every lane
-    std::uint32_t a;
-};
-
-Source modulated(std::uint32_t texel, const SDL_Color& m) {
-    __m128i s = div255(_mm_mullo_epi16(widen(texel), _mm_setr_epi16(m.r, m.g, m.b, m.a, 0, 0, 0, 0)));
-    // Colours times the new alpha; alpha times 255 / 255, itself.
-    const __m128i alpha = _mm_insert_epi16(_mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)), 255, 3);
-    s = div255(_mm_mullo_epi16(s, alpha));
-    const auto a = static_cast<std::uint32_t>(_mm_extract_epi16(s, 3));
-    return {s, _mm_set1_epi16(static_cast<short>(255 - a)), a};
-}
-
-std::uint32_t over(const Source& s, std::uint32_t d) {
-    return narrow(_mm_add_epi16(s.rgba, div255(_mm_mullo_epi16(widen(d), s.keep))));
-}
-
-std::uint32_t added(const Source& s, std::uint32_t d) {
-    // Packing saturates each sum at 255; the alpha stays the destination's.
-    return (narrow(_mm_add_epi16(s.rgba, widen(d))) & 0x00ffffffu) | (d & 0xff000000u);
-}
-#else
-struct Source {
-    std::uint32_t r, g, b, a;
-};
-
-Source modulated(std::uint32_t texel, const SDL_Color& m) {
-    Source s{texel & 0xff, (texel >> 8) & 0xff, (texel >> 16) & 0xff, texel >> 24};
-    s.r = s.r * m.r / 255;
-    s.g = s.g * m.g / 255;
-    s.b = s.b * m.b / 255;
-    s.a = s.a * m.a / 255;
-    s.r = s.r * s.a / 255;
-    s.g = s.g * s.a / 255;
-    s.b = s.b * s.a / 255;
-    return s;
-}
-
-std::uint32_t over(const Source& s, std::uint32_t d) {
-    const std::uint32_t keep = 255 - s.a;
-    const std::uint32_t r = s.r + keep * (d & 0xff) / 255;
-    const std::uint32_t g = s.g + keep * ((d >> 8) & 0xff) / 255;
-    const std::uint32_t b = s.b + keep * ((d >> 16) & 0xff) / 255;
-    const std::uint32_t a = s.a + keep * (d >> 24) / 255;
-    return r | (g << 8) | (b << 16) | (a << 24);
-}
-
-std::uint32_t added(const Source& s, std::uint32_t d) {
-    const std::uint32_t r = std::min<std::uint32_t>(255, s.r + (d & 0xff));
-    const std::uint32_t g = std::min<std::uint32_t>(255, s.g + ((d >> 8) & 0xff));
-    const std::uint32_t b = std::min<std::uint32_t>(255, s.b + ((d >> 16) & 0xff));
-    return r | (g << 8) | (b << 16) | (d & 0xff000000u);
-}
-#endif
 
 const std::uint32_t* row(const Texels& t, int y) {
     return reinterpret_cast<const std::uint32_t*>(t.pixels + static_cast<std::size_t>(y) * t.pitch);
@@ -293,19 +220,14 @@ bool drawStretchedQuad(SDL_Surface* target, const SDL_Rect& clip, const Texels& 
         return true;
     }
 
-    // Neighbouring pixels mostly show the same texel of a picture scaled up.
-    std::uint32_t lastTexel = 0;
-    Source s = modulated(0, m);
+    // The texels sampled, then blended four at a time (SoftwareBlend.h).
     auto blend = [&](const RowTap& t, std::uint32_t* dst, int from, int to) {
-        for (int k = from; k < to; ++k) {
-            const std::uint32_t texel = sample(t, k);
-            if ((texel >> 24) == 0) continue;  // leaves the pixel as it is, as the blend would
-            if (texel != lastTexel) {
-                lastTexel = texel;
-                s = modulated(texel, m);
-            }
-            if (s.a == 0) continue;
-            dst[k] = q.additive ? added(s, dst[k]) : over(s, dst[k]);
+        std::uint32_t texels[64];
+        for (int k = from; k < to;) {
+            const int n = std::min(64, to - k);
+            for (int j = 0; j < n; ++j) texels[j] = sample(t, k + j);
+            blending::blendSpan(dst + k, texels, n, m, q.additive);
+            k += n;
         }
     };
     for (int y = visible.y; y < visible.y + visible.h; ++y) {

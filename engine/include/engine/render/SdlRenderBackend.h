@@ -58,11 +58,19 @@ public:
 
     // A back end drawing into its own surface blends stretched quads (a reticle scaled
     // up) itself, nearest or bilinear, with SDL's pixels but visiting only what shows and
-    // skipping transparent texels (SoftwareQuads.h). On by default; off draws all
-    // through SDL (the heavy-frame bench compares the two).
+    // skipping transparent texels (SoftwareQuads.h); turned quads, unscaled pictures and
+    // one-colour triangles likewise (SoftwareTriangles.h, SoftwareCopies.h). On by
+    // default; off draws all through SDL (the heavy-frame bench compares the two).
     void setDrawsStretchedQuads(bool on) { drawsStretchedQuads_ = on; }
     // Quads the last drawList drew that way.
     int getOwnQuadsLastList() const { return ownQuads_; }
+    // Likewise turned quads (SDL's triangles: spinning sparks, a banking manta,
+    // SoftwareTriangles.h), the last drawList.
+    int getOwnTurnedQuadsLastList() const { return ownTurnedQuads_; }
+    // Likewise upright unscaled pictures (SoftwareCopies.h).
+    int getOwnCopiesLastList() const { return ownCopies_; }
+    // Likewise one-colour triangles (a drawing node's), the last drawList.
+    int getOwnFillsLastList() const { return ownFills_; }
 
 protected:
     SdlRenderBackend();
@@ -111,6 +119,9 @@ private:
     std::unique_ptr<software::Scratch> quadScratch_;
     bool drawsStretchedQuads_ = true;
     int ownQuads_ = 0;
+    int ownTurnedQuads_ = 0;
+    int ownCopies_ = 0;
+    int ownFills_ = 0;
     int geometryCalls_ = 0;
 };
 

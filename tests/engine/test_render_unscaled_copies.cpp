@@ -1,0 +1,119 @@
+// The offscreen back end blends upright unscaled pictures itself (most sprites): every
+// frame must come out pixel for pixel as SDL's blit draws them.
+#include "test_render_support.h"
+
+#include <engine/render/DrawList.h>
+#include <engine/render/OffscreenBackend.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+
+namespace {
+
+using namespace engine;
+using namespace render_test;
+
+struct Frame {
+    std::string name;
+    bool clipped;    // every quad under one clip rectangle
+    bool fraction;   // corners off whole pixels
+    bool someTints;  // a third tinted or faded (SDL's generated blitters, not the plain one)
+    bool additive = false;
+    bool windowWay = false;  // bilinear sampling set, CPU copies freed: the software window
+};
+
+DrawList randomList(std::mt19937& rng, Texture2D* sheet, Texture2D* background, const Frame& f) {
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    DrawList list;
+    list.setCulling(false);
+    list.addRect(background, AffineTransform::IDENTITY, Rect(0, 0, 640, 960), Rect(0, 0, 1, 1),
+                 Color4B(255, 255, 255, 255));
+    if (f.additive) list.setBlendMode(BlendMode::Additive);
+    if (f.clipped) list.pushClip(Rect(50 + 100 * unit(rng), 80 + 200 * unit(rng), 400, 500));
+    const float tw = static_cast<float>(sheet->getPixelsWide());
+    const float th = static_cast<float>(sheet->getPixelsHigh());
+    for (int i = 0; i < 80; ++i) {
+        // A sheet frame on whole texels drawn at its own size, as sprites are.
+        const float u0 = std::floor(unit(rng) * (tw - 2)), v0 = std::floor(unit(rng) * (th - 2));
+        const float u1 = u0 + 1 + std::floor(unit(rng) * (tw - u0 - 1));
+        const float v1 = v0 + 1 + std::floor(unit(rng) * (th - v0 - 1));
+        const Rect uv(u0 / tw, v0 / th, (u1 - u0) / tw, (v1 - v0) / th);
+        float x = std::floor(-60 + 720 * unit(rng)), y = std::floor(-60 + 1040 * unit(rng));
+        if (f.fraction) x += unit(rng), y += unit(rng);
+        Color4B colour(255, 255, 255, 255);
+        if (f.someTints && i % 3 == 0)
+            colour = Color4B(255, static_cast<std::uint8_t>(255 * unit(rng)), 255,
+                             static_cast<std::uint8_t>(255 * unit(rng)));
+        list.addRect(sheet, AffineTransform::IDENTITY, Rect(x, y, u1 - u0, v1 - v0), uv, colour);
+    }
+    return list;
+}
+
+Image draw(OffscreenBackend& backend, const DrawList& list, bool own) {
+    backend.setDrawsStretchedQuads(own);
+    backend.beginFrame(Color4B(10, 20, 30, 255));
+    backend.drawList(list);
+    backend.endFrame();
+    Image image;
+    backend.readPixels(image);
+    return image;
+}
+
+TEST(UnscaledCopies, OwnBlendsGiveSdlsPixelsInEveryCase) {
+    std::mt19937 rng(20261225);
+    std::uniform_int_distribution<int> byte(0, 255);
+    // Texels transparent, opaque and in between, rows wholly transparent now and then.
+    Texture2D* sheet = makeTexture(61, 47, [&](int, int y) {
+        const int kind = y % 9 == 4 ? 0 : byte(rng) % 3;
+        return Color4B(byte(rng), byte(rng), byte(rng),
+                       kind == 0   ? 0
+                       : kind == 1 ? 255
+                                   : byte(rng));
+    });
+    Texture2D* background = makeTexture(
+        640, 960, [&](int, int) { return Color4B(byte(rng), byte(rng), byte(rng), byte(rng)); });
+    const Frame frames[] = {
+        {"on whole pixels", false, false, false},
+        {"off whole pixels", false, true, false},
+        {"under a clip", true, true, false},
+        {"among tinted and faded ones", false, true, true},
+        {"additive", false, true, false, true},
+        {"additive, tinted and faded, under a clip", true, true, true, true},
+        {"the window's way", false, true, true, false, true},
+        {"the window's way, additive, under a clip", true, true, true, true, true},
+    };
+    for (const Frame& f : frames) {
+        SCOPED_TRACE(f.name);
+        auto backend = OffscreenBackend::create(640, 960);
+        ASSERT_NE(backend, nullptr);
+        backend->setLinearFiltering(f.windowWay);
+        backend->setReleasesCpuCopies(f.windowWay);
+        // A back end that frees the copies must be the only one to upload them.
+        Texture2D* frameSheet = f.windowWay ? makeTexture(61, 47, [&](int, int y) {
+            return Color4B(byte(rng), byte(rng), byte(rng), y % 9 == 4 ? 0 : byte(rng));
+        })
+                                            : sheet;
+        Texture2D* frameBackground = f.windowWay ? makeTexture(640, 960, [&](int, int) {
+            return Color4B(byte(rng), byte(rng), byte(rng), byte(rng));
+        })
+                                                 : background;
+        for (int round = 0; round < 4; ++round) {
+            const DrawList list = randomList(rng, frameSheet, frameBackground, f);
+            const Image sdl = draw(*backend, list, false);
+            EXPECT_EQ(backend->getOwnCopiesLastList(), 0);
+            const Image own = draw(*backend, list, true);
+            EXPECT_GT(backend->getOwnCopiesLastList(), 20) << "the case was not exercised";
+            ASSERT_EQ(sdl.rgba.size(), own.rgba.size());
+            long differing = 0;
+            for (std::size_t i = 0; i < sdl.rgba.size(); i += 4)
+                differing += std::memcmp(&sdl.rgba[i], &own.rgba[i], 4) != 0;
+            EXPECT_EQ(differing, 0) << "round " << round;
+        }
+    }
+}
+
+}  // namespace
