@@ -360,7 +360,7 @@ void SdlRenderBackend::drawList(const DrawList& list) {
             geometry(0, command.indexCount);
             continue;
         }
-        // The texels, found at the first stretched quad: the CPU copy, or SDL's own
+        // The texels, found at the first quad that may be ours: the CPU copy, or SDL's own
         // (streaming textures lock in place).
         software::Texels texels{};
         const Texture2D::VisibleRuns* runs = nullptr;
@@ -380,7 +380,7 @@ void SdlRenderBackend::drawList(const DrawList& list) {
             }
             runs = command.texture->visibleRuns(texels.pixels, texels.pitch);
         };
-        // Stretched quads go to our own blit (SoftwareQuads.h), the rest to SDL, in order.
+        // Stretched, unscaled and turned quads go to our own blits, the rest to SDL, in order.
         std::uint32_t pending = 0;  // indices not yet handed to SDL, from this one
         for (std::uint32_t i = 0; i + 6 <= command.indexCount; i += 6) {
             software::Quad quad;

@@ -5,8 +5,10 @@
 #include <engine/platform/FileUtils.h>
 #include <engine/scene/Label.h>
 
-#include <filesystem>
-#include <fstream>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace engine {
 
@@ -14,9 +16,27 @@ namespace {
 // Where Debian's fonts-vlgothic puts the face the game font is made from.
 constexpr const char* kSystemFallbackFont =
     "/usr/share/fonts/truetype/vlgothic/VL-Gothic-Regular.ttf";
-// Larger font files are read from the file as SDL_ttf reads them (CJK fonts are ~4-20 MB).
+// Larger font files are opened by SDL_ttf itself (CJK fonts are ~4-20 MB).
 constexpr std::uintmax_t kMaxFontFileBytes = 32u * 1024 * 1024;
 }  // namespace
+
+LabelFontCache::Mapped LabelFontCache::mapFile(const std::string& fullPath) {
+    Mapped mapped;
+    const int fd = ::open(fullPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return mapped;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_size > 0 &&
+        static_cast<std::uintmax_t>(info.st_size) <= kMaxFontFileBytes) {
+        void* bytes = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ,
+                             MAP_PRIVATE, fd, 0);
+        if (bytes != MAP_FAILED) {
+            mapped.bytes = bytes;
+            mapped.size = static_cast<std::size_t>(info.st_size);
+        }
+    }
+    ::close(fd);
+    return mapped;
+}
 
 LabelFontCache& LabelFontCache::instance() {
     // Never destroyed: fonts stay open until the process ends, after every label.
@@ -49,25 +69,14 @@ TTF_Font* LabelFontCache::openPath(const std::string& fullPath, int sizePx, int 
     const auto key = std::make_tuple(fullPath, sizePx, outlinePx);
     if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
     TTF_Font* font = nullptr;
-    auto bytes = files_.find(fullPath);
-    if (bytes == files_.end()) {
-        std::vector<unsigned char> data;
-        std::error_code error;
-        const std::uintmax_t size = std::filesystem::file_size(fullPath, error);
-        if (!error && size > 0 && size <= kMaxFontFileBytes) {
-            std::ifstream in(fullPath, std::ios::binary);
-            data.resize(static_cast<std::size_t>(size));
-            if (!in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(size)))
-                data.clear();
-        }
-        bytes = files_.emplace(fullPath, std::move(data)).first;
-    }
-    if (!bytes->second.empty()) {
-        if (SDL_RWops* rw = SDL_RWFromConstMem(bytes->second.data(),
-                                               static_cast<int>(bytes->second.size())))
+    auto mapped = files_.find(fullPath);
+    if (mapped == files_.end()) mapped = files_.emplace(fullPath, mapFile(fullPath)).first;
+    if (mapped->second.bytes) {
+        if (SDL_RWops* rw =
+                SDL_RWFromConstMem(mapped->second.bytes, static_cast<int>(mapped->second.size)))
             font = TTF_OpenFontRW(rw, 1, sizePx);
     } else {
-        // Unreadable here: SDL_ttf's own opening says why, as before.
+        // Unmappable here: SDL_ttf's own opening says why, as before.
         font = TTF_OpenFont(fullPath.c_str(), sizePx);
     }
     if (font && outlinePx > 0) TTF_SetFontOutline(font, outlinePx);

@@ -33,10 +33,17 @@ private:
     bool startTtf();
 
     std::map<std::tuple<std::string, int, int>, TTF_Font*> fonts_;
-    // Each font file's bytes, read once and shared by its sizes: FreeType then reads
-    // glyphs from memory instead of seeking in the file for each (a label's layout
-    // seeked and read the file for every character). Kept as long as the fonts.
-    std::map<std::string, std::vector<unsigned char>> files_;
+    // Each font file mapped once and shared by its sizes: FreeType then reads glyphs
+    // from memory instead of seeking in the file for each (a label's layout seeked and
+    // read the file for every character), and only the pages it touches are loaded.
+    // Kept as long as the fonts (never unmapped: fonts stay open for the process).
+    struct Mapped {
+        const void* bytes = nullptr;  // null: not mappable, SDL_ttf opens the file itself
+        std::size_t size = 0;
+    };
+    std::map<std::string, Mapped> files_;
+    // The whole file mapped read-only, or nothing.
+    static Mapped mapFile(const std::string& fullPath);
     std::set<std::string> reported_;
     bool ttfTried_ = false;
     bool ttfReady_ = false;

@@ -25,7 +25,7 @@ namespace engine {
 
 class PictureFetcher {
 public:
-    static constexpr std::size_t kAheadBytes = 8u * 1024 * 1024;
+    static constexpr std::size_t kAheadBytes = 4u * 1024 * 1024;
     static constexpr int kWorkers = 2;
 
     PictureFetcher();
