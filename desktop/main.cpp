@@ -34,6 +34,10 @@
 #include <system_error>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 
 std::string executableDir(const char* argv0) {
@@ -132,6 +136,13 @@ int usageError(const std::string& message) {
 int main(int argc, char** argv) {
     // First: it reads the process start, and main() itself is a step.
     desktop::StartupTimings timings;
+#if defined(__GLIBC__)
+    // Pictures are big and come and go with scenes: mapped on their own, their memory
+    // goes back to the system as they are freed. Left to itself glibc raises this
+    // threshold to the last big block freed and serves later pictures from its heap,
+    // which keeps them (a whole run in the software window: 100-105 MB peak, 93 so).
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     desktop::ScreenRegistry screens;
     desktop::registerHostScreens(screens);
     registerGameScreens(screens);

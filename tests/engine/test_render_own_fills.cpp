@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <numbers>
 #include <random>
 #include <string>
@@ -86,16 +85,6 @@ DrawList randomList(std::mt19937& rng, Texture2D* background, const Frame& f) {
     return list;
 }
 
-Image draw(OffscreenBackend& backend, const DrawList& list, bool own) {
-    backend.setDrawsStretchedQuads(own);
-    backend.beginFrame(Color4B(10, 20, 30, 255));
-    backend.drawList(list);
-    backend.endFrame();
-    Image image;
-    backend.readPixels(image);
-    return image;
-}
-
 TEST(OwnFills, OwnTrianglesGiveSdlsPixelsInEveryCase) {
     std::mt19937 rng(20261225);
     std::uniform_int_distribution<int> byte(0, 255);
@@ -114,15 +103,9 @@ TEST(OwnFills, OwnTrianglesGiveSdlsPixelsInEveryCase) {
         SCOPED_TRACE(f.name);
         for (int round = 0; round < 4; ++round) {
             const DrawList list = randomList(rng, background, f);
-            const Image sdl = draw(*backend, list, false);
-            EXPECT_EQ(backend->getOwnFillsLastList(), 0);
-            const Image own = draw(*backend, list, true);
-            EXPECT_GT(backend->getOwnFillsLastList(), 20) << "the case was not exercised";
-            ASSERT_EQ(sdl.rgba.size(), own.rgba.size());
-            long differing = 0;
-            for (std::size_t i = 0; i < sdl.rgba.size(); i += 4)
-                differing += std::memcmp(&sdl.rgba[i], &own.rgba[i], 4) != 0;
-            EXPECT_EQ(differing, 0) << "round " << round;
+            SCOPED_TRACE("round " + std::to_string(round));
+            expectOwnBlitsGiveSdlsPixels(
+                *backend, list, [&] { return backend->getOwnFillsLastList(); }, 20);
         }
     }
 }

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <random>
 #include <string>
 
@@ -61,16 +60,6 @@ DrawList randomList(std::mt19937& rng, Texture2D* sheet, Texture2D* background, 
     return list;
 }
 
-Image draw(OffscreenBackend& backend, const DrawList& list, bool own) {
-    backend.setDrawsStretchedQuads(own);
-    backend.beginFrame(Color4B(10, 20, 30, 255));
-    backend.drawList(list);
-    backend.endFrame();
-    Image image;
-    backend.readPixels(image);
-    return image;
-}
-
 TEST(StretchedQuads, OwnBlendsGiveSdlsPixelsInEveryCase) {
     std::mt19937 rng(20261225);
     std::uniform_int_distribution<int> byte(0, 255);
@@ -118,18 +107,13 @@ TEST(StretchedQuads, OwnBlendsGiveSdlsPixelsInEveryCase) {
         Texture2D* frameBackground = f.releaseCopies ? makeBackground() : background;
         for (int round = 0; round < 4; ++round) {
             const DrawList list = randomList(rng, frameSheet, frameBackground, f);
-            const Image sdl = draw(*backend, list, false);
-            EXPECT_EQ(backend->getOwnQuadsLastList(), 0);
+            SCOPED_TRACE("round " + std::to_string(round));
+            expectOwnBlitsGiveSdlsPixels(
+                *backend, list, [&] { return backend->getOwnQuadsLastList(); }, 10);
+            // Drawn from SDL's own copy of the texels, then.
             if (f.releaseCopies) {
-                ASSERT_FALSE(frameSheet->hasCpuCopy());
+                EXPECT_FALSE(frameSheet->hasCpuCopy());
             }
-            const Image own = draw(*backend, list, true);
-            EXPECT_GT(backend->getOwnQuadsLastList(), 10) << "the case was not exercised";
-            ASSERT_EQ(sdl.rgba.size(), own.rgba.size());
-            long differing = 0;
-            for (std::size_t i = 0; i < sdl.rgba.size(); i += 4)
-                differing += std::memcmp(&sdl.rgba[i], &own.rgba[i], 4) != 0;
-            EXPECT_EQ(differing, 0) << "round " << round;
         }
     }
 }
@@ -144,12 +128,12 @@ TEST(StretchedQuads, CapturesAndSingleTexelBilinearSidesStayWithSdl) {
     thin.addRect(line, AffineTransform::IDENTITY, Rect(10, 10, 40, 300), Rect(0, 0, 1, 1),
                  Color4B(255, 255, 255, 200));
     auto backend = OffscreenBackend::create(640, 960);
-    draw(*backend, list, true);
+    drawWithOwnBlits(*backend, list, true);
     EXPECT_EQ(backend->getOwnQuadsLastList(), 1);
     backend->setLinearFiltering(true);
-    draw(*backend, list, true);
+    drawWithOwnBlits(*backend, list, true);
     EXPECT_EQ(backend->getOwnQuadsLastList(), 1);
-    draw(*backend, thin, true);
+    drawWithOwnBlits(*backend, thin, true);
     EXPECT_EQ(backend->getOwnQuadsLastList(), 0) << "a bilinear pair needs two texels";
     Image capture;
     ASSERT_TRUE(backend->drawToImage(list, Size(640, 960), Size(320, 480),

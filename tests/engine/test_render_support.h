@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -32,6 +33,41 @@ public:
 };
 inline ::testing::Environment* const kDrainPoolAtEnd =
     ::testing::AddGlobalTestEnvironment(new DrainPoolAtEnd);
+
+// One frame of list on the back end, drawn all by SDL (own false) or with the back
+// end's own blits, read back: the own-blit tests compare the two.
+inline engine::Image drawWithOwnBlits(engine::OffscreenBackend& backend,
+                                      const engine::DrawList& list, bool own) {
+    backend.setDrawsStretchedQuads(own);
+    backend.beginFrame(Color4B(10, 20, 30, 255));
+    backend.drawList(list);
+    backend.endFrame();
+    engine::Image image;
+    backend.readPixels(image);
+    return image;
+}
+
+// Pixels that differ between two images of the same size.
+inline long differingPixels(const engine::Image& a, const engine::Image& b) {
+    long differing = 0;
+    for (std::size_t i = 0; i + 4 <= a.rgba.size() && i + 4 <= b.rgba.size(); i += 4)
+        differing += std::memcmp(&a.rgba[i], &b.rgba[i], 4) != 0;
+    return differing;
+}
+
+// Draws list all by SDL, then with the back end's own blits: the same pixels both
+// ways, and more than `atLeast` quads or triangles drawn the own way (ownCount, read
+// after each draw), so the case was exercised.
+inline void expectOwnBlitsGiveSdlsPixels(engine::OffscreenBackend& backend,
+                                         const engine::DrawList& list,
+                                         const std::function<int()>& ownCount, int atLeast) {
+    const engine::Image sdl = drawWithOwnBlits(backend, list, false);
+    EXPECT_EQ(ownCount(), 0);
+    const engine::Image own = drawWithOwnBlits(backend, list, true);
+    EXPECT_GT(ownCount(), atLeast) << "the case was not exercised";
+    ASSERT_EQ(sdl.rgba.size(), own.rgba.size());
+    EXPECT_EQ(differingPixels(sdl, own), 0);
+}
 
 inline constexpr Color4B kRed{255, 0, 0, 255};
 inline constexpr Color4B kGreen{0, 255, 0, 255};

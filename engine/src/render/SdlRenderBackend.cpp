@@ -67,17 +67,30 @@ void dropUnlessSized(SDL_Texture*& texture, int w, int h) {
     texture = nullptr;
 }
 
+// The first vertex of the quad starting at index i of the command, when those six
+// indices are two triangles as DrawList::addQuad makes them, in one colour.
+const DrawVertex* quadOfOneColour(const DrawList& list, const DrawCommand& command,
+                                  std::uint32_t i, std::uint32_t& first) {
+    const std::uint32_t* idx = list.indices().data() + command.firstIndex + i;
+    const std::uint32_t b = idx[0];
+    if (idx[1] != b + 1 || idx[2] != b + 2 || idx[3] != b + 1 || idx[4] != b + 3 ||
+        idx[5] != b + 2 || b + 3 >= command.vertexCount)
+        return nullptr;
+    const DrawVertex* v = list.vertices().data() + command.firstVertex + b;
+    if (!(v[0].color == v[1].color) || !(v[0].color == v[2].color) || !(v[0].color == v[3].color))
+        return nullptr;
+    first = b;
+    return v;
+}
+
 // The quad starting at index i of the command, when it is one SDL's software renderer
 // copies as a rectangle: two triangles as DrawList::addQuad makes them, upright in
 // the output and in the texture, not mirrored, one colour.
 bool stretchedQuad(const DrawList& list, const DrawCommand& command, std::uint32_t i,
                    const float* xy, bool linear, software::Quad& out) {
-    const std::uint32_t* idx = list.indices().data() + command.firstIndex + i;
-    const std::uint32_t b = idx[0];
-    if (idx[1] != b + 1 || idx[2] != b + 2 || idx[3] != b + 1 || idx[4] != b + 3 ||
-        idx[5] != b + 2 || b + 3 >= command.vertexCount)
-        return false;
-    const DrawVertex* v = list.vertices().data() + command.firstVertex + b;
+    std::uint32_t b = 0;
+    const DrawVertex* v = quadOfOneColour(list, command, i, b);
+    if (!v) return false;
     const float* p = xy + 2 * (command.firstVertex + b);
     // bottom-left, bottom-right, top-left, top-right; output y grows downwards
     const float blX = p[0], blY = p[1], brX = p[2], brY = p[3];
@@ -87,8 +100,6 @@ bool stretchedQuad(const DrawList& list, const DrawCommand& command, std::uint32
     if (v[0].texCoord.x != v[2].texCoord.x || v[1].texCoord.x != v[3].texCoord.x ||
         v[0].texCoord.y != v[1].texCoord.y || v[2].texCoord.y != v[3].texCoord.y ||
         !(v[2].texCoord.x < v[3].texCoord.x) || !(v[2].texCoord.y < v[0].texCoord.y))
-        return false;
-    if (!(v[0].color == v[1].color) || !(v[0].color == v[2].color) || !(v[0].color == v[3].color))
         return false;
     out = software::Quad{tlX,           tlY,           brX,
                          brY,           v[2].texCoord.x, v[2].texCoord.y,
@@ -102,14 +113,9 @@ bool stretchedQuad(const DrawList& list, const DrawCommand& command, std::uint32
 // colour, whatever its turn (software::planTurnedQuad decides whether it is ours).
 bool turnedQuad(const DrawList& list, const DrawCommand& command, std::uint32_t i,
                 const float* xy, software::TurnedQuad& out) {
-    const std::uint32_t* idx = list.indices().data() + command.firstIndex + i;
-    const std::uint32_t b = idx[0];
-    if (idx[1] != b + 1 || idx[2] != b + 2 || idx[3] != b + 1 || idx[4] != b + 3 ||
-        idx[5] != b + 2 || b + 3 >= command.vertexCount)
-        return false;
-    const DrawVertex* v = list.vertices().data() + command.firstVertex + b;
-    if (!(v[0].color == v[1].color) || !(v[0].color == v[2].color) || !(v[0].color == v[3].color))
-        return false;
+    std::uint32_t b = 0;
+    const DrawVertex* v = quadOfOneColour(list, command, i, b);
+    if (!v) return false;
     const float* p = xy + 2 * (command.firstVertex + b);
     for (int k = 0; k < 4; ++k) {
         out.x[k] = p[2 * k];

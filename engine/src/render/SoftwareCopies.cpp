@@ -110,25 +110,7 @@ void blendPlainRun(std::uint32_t* dst, const std::uint32_t* src, int n) { blendR
 
 bool planCopy(SDL_Surface* target, const Texels& texels, const Quad& q, Plan& p) {
     if (plain(q) && !plainBlitIsSdls()) return false;
-    if (!target || !target->pixels || !texels.pixels) return false;
-    if (target->format->format != SDL_PIXELFORMAT_RGBA32) return false;
-    constexpr float kFar = 1 << 24;
-    for (float v : {q.x0, q.y0, q.x1, q.y1})
-        if (!(v > -kFar && v < kFar)) return false;
-    // As a stretched quad is planned (SoftwareQuads.cpp).
-    const int tw = texels.w, th = texels.h;
-    p.sx = static_cast<int>(q.u0 * static_cast<float>(tw));
-    p.sy = static_cast<int>(q.v0 * static_cast<float>(th));
-    p.sw = static_cast<int>(q.u1 * static_cast<float>(tw)) - p.sx;
-    p.sh = static_cast<int>(q.v1 * static_cast<float>(th)) - p.sy;
-    p.dx = static_cast<int>(q.x0);
-    p.dy = static_cast<int>(q.y0);
-    p.dw = static_cast<int>(q.x1 - q.x0);
-    p.dh = static_cast<int>(q.y1 - q.y0);
-    if (p.sw <= 0 || p.sh <= 0 || p.sx < 0 || p.sy < 0 || p.sx + p.sw > tw || p.sy + p.sh > th)
-        return false;
-    p.inside = p.dx >= 0 && p.dy >= 0 && p.dx + p.dw <= target->w && p.dy + p.dh <= target->h;
-    return p.sw == p.dw && p.sh == p.dh;
+    return planWholePixels(target, texels, q, p) && p.sw == p.dw && p.sh == p.dh;
 }
 
 void drawCopy(SDL_Surface* target, const SDL_Rect& clip, const Texels& texels,

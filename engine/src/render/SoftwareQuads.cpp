@@ -127,8 +127,7 @@ void visibleRanges(const Texture2D::VisibleRuns& runs, int y, bool pair, std::ve
 
 }  // namespace
 
-bool planStretchedQuad(SDL_Surface* target, const SDL_Rect& clip, const Texels& texels,
-                       const Quad& q, Plan& p) {
+bool planWholePixels(SDL_Surface* target, const Texels& texels, const Quad& q, Plan& p) {
     if (!target || !target->pixels || !texels.pixels) return false;
     if (target->format->format != SDL_PIXELFORMAT_RGBA32) return false;
     const int tw = texels.w, th = texels.h;
@@ -145,14 +144,19 @@ bool planStretchedQuad(SDL_Surface* target, const SDL_Rect& clip, const Texels& 
     p.dy = static_cast<int>(q.y0);
     p.dw = static_cast<int>(q.x1 - q.x0);
     p.dh = static_cast<int>(q.y1 - q.y0);
-    if (p.sw <= 0 || p.sh <= 0 || p.sx < 0 || p.sy < 0 || p.sx + p.sw > tw || p.sy + p.sh > th)
-        return false;
+    p.inside = p.dx >= 0 && p.dy >= 0 && p.dx + p.dw <= target->w && p.dy + p.dh <= target->h;
+    return p.sw > 0 && p.sh > 0 && p.sx >= 0 && p.sy >= 0 && p.sx + p.sw <= tw &&
+           p.sy + p.sh <= th;
+}
+
+bool planStretchedQuad(SDL_Surface* target, const SDL_Rect& clip, const Texels& texels,
+                       const Quad& q, Plan& p) {
+    if (!planWholePixels(target, texels, q, p)) return false;
     if (p.dw <= 0 || p.dh <= 0 || (p.sw == p.dw && p.sh == p.dh)) return false;
     // Bilinear pairs need two texels each way, and a step of at least one 16.16 unit.
     if (q.linear && (p.sw < 2 || p.sh < 2 || (static_cast<std::int64_t>(p.sw) << 16) < p.dw ||
                      (static_cast<std::int64_t>(p.sh) << 16) < p.dh))
         return false;
-    p.inside = p.dx >= 0 && p.dy >= 0 && p.dx + p.dw <= target->w && p.dy + p.dh <= target->h;
     // Inside its target SDL stretches straight into it, clipping the stretch its own
     // way: only a quad the clip leaves whole is ours.
     return !(p.inside && (p.dx < clip.x || p.dy < clip.y || p.dx + p.dw > clip.x + clip.w ||

@@ -63,6 +63,11 @@ struct Scratch {
     std::vector<std::uint16_t> mixed;  // a row's vertical mix, bilinear
 };
 
+// The quad in SDL's whole pixels and texels (corners and texture coordinates
+// truncated), into plan; false when SDL's conversions could overflow or the texels
+// fall outside the texture.
+bool planWholePixels(SDL_Surface* target, const Texels& texels, const Quad& quad, Plan& plan);
+
 // Whether quad from texels into target (RGBA32, the renderer's own surface) within
 // clip is drawn here, and where; false when it is a case left to SDL (no stretch, a
 // side of one texel sampled bilinearly, or a stretched quad crossing a clip inside
