@@ -17,7 +17,13 @@ PictureFetcher::PictureFetcher() {
     mallopt(M_ARENA_MAX, 1);
 #endif
     workers_.reserve(kWorkers);
-    for (int i = 0; i < kWorkers; ++i) workers_.emplace_back([this] { work(); });
+    for (int i = 0; i < kWorkers; ++i)
+        workers_.emplace_back([this] {
+            work();
+            // SDL keeps a thread's error text in storage of its own, freed only for
+            // threads it started: a failed decode's would outlive this one.
+            SDL_TLSCleanup();
+        });
 }
 
 PictureFetcher::~PictureFetcher() {
