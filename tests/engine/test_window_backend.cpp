@@ -20,6 +20,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -33,6 +35,41 @@ namespace {
 
 using namespace engine;
 using namespace render_test;
+
+// SDL_RENDER_DRIVER as a test wants it (null: unset), and back as it was when the test
+// ends, whatever way it ends.
+class RenderDriverFor {
+public:
+    explicit RenderDriverFor(const char* value) {
+        if (const char* before = std::getenv("SDL_RENDER_DRIVER")) saved_ = before;
+        if (value) {
+            setenv("SDL_RENDER_DRIVER", value, 1);
+        } else {
+            unsetenv("SDL_RENDER_DRIVER");
+        }
+    }
+    ~RenderDriverFor() {
+        if (saved_) {
+            setenv("SDL_RENDER_DRIVER", saved_->c_str(), 1);
+        } else {
+            unsetenv("SDL_RENDER_DRIVER");
+        }
+    }
+
+private:
+    std::optional<std::string> saved_;
+};
+
+// A window made with options, and the lines its making logged (kept off stderr).
+std::unique_ptr<WindowBackend> createLogged(const WindowOptions& options,
+                                            std::vector<std::string>& lines) {
+    const int sink = addLogSink([&](std::string_view line) { lines.emplace_back(line); });
+    setLogToStderr(false);
+    auto backend = WindowBackend::create(options);
+    setLogToStderr(true);
+    removeLogSink(sink);
+    return backend;
+}
 
 TEST(WindowBackend, OpensLetterboxesAndDrawsAFrame) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: run under xvfb-run -a";
@@ -101,23 +138,12 @@ TEST(WindowBackend, ASoftwareDriverNamedInTheEnvironmentIsTakenAndCalledSoftware
 #if ENGINE_ADDRESS_SANITIZER
     __lsan::ScopedDisabler systemLibrariesLeak;  // as above
 #endif
-    const char* before = std::getenv("SDL_RENDER_DRIVER");
-    const std::string saved = before ? before : "";
-    setenv("SDL_RENDER_DRIVER", "software", 1);
+    const RenderDriverFor driver("software");
     std::vector<std::string> lines;
-    const int sink = addLogSink([&](std::string_view line) { lines.emplace_back(line); });
-    setLogToStderr(false);
     WindowOptions options;
     options.title = "window driver test";
     options.vsync = false;
-    auto backend = WindowBackend::create(options);
-    setLogToStderr(true);
-    removeLogSink(sink);
-    if (before) {
-        setenv("SDL_RENDER_DRIVER", saved.c_str(), 1);
-    } else {
-        unsetenv("SDL_RENDER_DRIVER");
-    }
+    auto backend = createLogged(options, lines);
     ASSERT_NE(backend, nullptr) << WindowBackend::getLastError();
     EXPECT_EQ(backend->getRendererName(), "software");
     EXPECT_FALSE(backend->isAccelerated());
@@ -199,9 +225,7 @@ TEST(WindowBackend, AMachineWithoutAGpuDeviceDrawsInSoftware) {
 #if ENGINE_ADDRESS_SANITIZER
     __lsan::ScopedDisabler systemLibrariesLeak;  // as above
 #endif
-    const char* before = std::getenv("SDL_RENDER_DRIVER");
-    const std::string saved = before ? before : "";
-    unsetenv("SDL_RENDER_DRIVER");
+    const RenderDriverFor driver(nullptr);
     const std::filesystem::path devices =
         std::filesystem::temp_directory_path() / ("window-gpu-" + std::to_string(getpid()));
     struct Case {
@@ -221,15 +245,11 @@ TEST(WindowBackend, AMachineWithoutAGpuDeviceDrawsInSoftware) {
         std::ofstream(devices / "by-path");  // not a device node's name
         if (c.node) std::ofstream(devices / c.node);
         std::vector<std::string> lines;
-        const int sink = addLogSink([&](std::string_view line) { lines.emplace_back(line); });
-        setLogToStderr(false);
         WindowOptions options;
         options.title = "window gpu test";
         options.vsync = false;
         options.gpuDevices = {devices.string()};
-        auto backend = WindowBackend::create(options);
-        setLogToStderr(true);
-        removeLogSink(sink);
+        auto backend = createLogged(options, lines);
         ASSERT_NE(backend, nullptr) << WindowBackend::getLastError();
         bool said = false;
         for (const std::string& line : lines)
@@ -241,7 +261,6 @@ TEST(WindowBackend, AMachineWithoutAGpuDeviceDrawsInSoftware) {
         }
     }
     std::filesystem::remove_all(devices);
-    if (before) setenv("SDL_RENDER_DRIVER", saved.c_str(), 1);
 }
 
 TEST(WindowBackend, TakesAnIconFromAPictureAndShrugsOffABadOne) {

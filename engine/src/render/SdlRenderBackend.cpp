@@ -47,16 +47,6 @@ SDL_BlendMode sdlBlend(BlendMode mode) {
     return mode == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
 }
 
-// The design area in whole output pixels.
-SDL_Rect viewportPixels(const View& view) {
-    const Rect vp = view.getViewportRect();
-    const int x0 = static_cast<int>(std::lround(vp.getMinX()));
-    const int y0 = static_cast<int>(std::lround(vp.getMinY()));
-    const int x1 = static_cast<int>(std::lround(vp.getMaxX()));
-    const int y1 = static_cast<int>(std::lround(vp.getMaxY()));
-    return SDL_Rect{x0, y0, x1 - x0, y1 - y0};
-}
-
 // A target texture kept between frames goes when the size it must have changes.
 void dropUnlessSized(SDL_Texture*& texture, int w, int h) {
     if (!texture) return;
@@ -129,6 +119,15 @@ bool turnedQuad(const DrawList& list, const DrawCommand& command, std::uint32_t 
 }
 
 }  // namespace
+
+SDL_Rect SdlRenderBackend::viewportPixels(const View& view) {
+    const Rect vp = view.getViewportRect();
+    const int x0 = static_cast<int>(std::lround(vp.getMinX()));
+    const int y0 = static_cast<int>(std::lround(vp.getMinY()));
+    const int x1 = static_cast<int>(std::lround(vp.getMaxX()));
+    const int y1 = static_cast<int>(std::lround(vp.getMaxY()));
+    return SDL_Rect{x0, y0, x1 - x0, y1 - y0};
+}
 
 SdlRenderBackend::SdlRenderBackend() : quadScratch_(std::make_unique<software::Scratch>()) {}
 

@@ -6,9 +6,7 @@
 
 #include <SDL.h>
 
-#include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <filesystem>
 #include <system_error>
 
@@ -175,13 +173,11 @@ void WindowBackend::composeFrame() {
         log("Render: the window has no surface to show the frame in: %s", SDL_GetError());
         return;
     }
-    const Rect vp = view_->getViewportRect();
-    const int x0 = std::max(0, static_cast<int>(std::lround(vp.getMinX())));
-    const int y0 = std::max(0, static_cast<int>(std::lround(vp.getMinY())));
-    const int x1 = std::min(out->w, static_cast<int>(std::lround(vp.getMaxX())));
-    const int y1 = std::min(out->h, static_cast<int>(std::lround(vp.getMaxY())));
-    SDL_Rect design{x0, y0, x1 - x0, y1 - y0};
-    if (design.w <= 0 || design.h <= 0) return;
+    const SDL_Rect wanted = viewportPixels(*view_);
+    const SDL_Rect whole{0, 0, out->w, out->h};
+    SDL_Rect design;
+    if (!SDL_IntersectRect(&wanted, &whole, &design)) return;
+    const int x0 = design.x, y0 = design.y, x1 = design.x + design.w, y1 = design.y + design.h;
     // The letterbox bars, each written once.
     const Uint32 border =
         SDL_MapRGBA(out->format, borderColor_.r, borderColor_.g, borderColor_.b, borderColor_.a);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+struct SDL_Rect;
 struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
@@ -86,6 +87,8 @@ protected:
     virtual void composeFrame() {}
     // The surface SDL's software renderer draws into, when the back end owns one.
     virtual SDL_Surface* softwareTarget() const { return nullptr; }
+    // The view's design area in whole output pixels.
+    static SDL_Rect viewportPixels(const View& view);
 
 private:
     // The back end's own copy of the texture, uploaded or refreshed as needed.
