@@ -1,5 +1,7 @@
 #include "StartupTimings.h"
 
+#include <algorithm>
+
 #include <charconv>
 #include <cstdio>
 #include <ctime>
@@ -81,10 +83,11 @@ void StartupTimings::addLoop(double workMs) {
         if (slowByStretch_.size() <= stretch) slowByStretch_.resize(stretch + 1);
         ++slowByStretch_[stretch];
     }
-    if (workMs > slowestMs_) {
-        slowestMs_ = workMs;
-        slowestLoop_ = loops_;
-    }
+    if (slowest_.size() == kSlowestKept && workMs <= slowest_.back().ms) return;
+    auto at = std::find_if(slowest_.begin(), slowest_.end(),
+                           [&](const Turn& t) { return workMs > t.ms; });
+    slowest_.insert(at, {workMs, loops_});
+    if (slowest_.size() > kSlowestKept) slowest_.pop_back();
 }
 
 std::string StartupTimings::report() const {
@@ -115,10 +118,15 @@ std::string StartupTimings::loopSummary() const {
 }
 
 std::string StartupTimings::slowestLoopSummary() const {
-    char line[96];
-    std::snprintf(line, sizeof line, "slowest loop: %.1f ms (turn %llu)", slowestMs_,
-                  static_cast<unsigned long long>(slowestLoop_));
-    return line;
+    std::string out = "slowest loops:";
+    for (std::size_t i = 0; i < slowest_.size(); ++i) {
+        char part[64];
+        std::snprintf(part, sizeof part, "%s %.1f ms (turn %llu)", i ? "," : "", slowest_[i].ms,
+                      static_cast<unsigned long long>(slowest_[i].turn));
+        out += part;
+    }
+    if (slowest_.empty()) out += " none";
+    return out;
 }
 
 std::string StartupTimings::slowLoopsByStretch() const {

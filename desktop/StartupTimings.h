@@ -37,8 +37,10 @@ public:
     std::string report() const;
     // "loops: N, over 16.7 ms: M" (the exit summary of a window's run).
     std::string loopSummary() const;
-    // "slowest loop: N ms (turn T)", T counting from 1.
+    // "slowest loops: N ms (turn T), …": the kSlowestKept slowest turns, slowest
+    // first, T counting from 1 (the turn numbers point the profiler at a moment).
     std::string slowestLoopSummary() const;
+    static constexpr std::size_t kSlowestKept = 5;
     // Where the slow turns fall, by stretches of kLoopStretch turns (10 s at 60 Hz):
     // "slow loops by turn: 601-1200: 3, 10201-10800: 41" (stretches with none left out;
     // "slow loops by turn: none" without any).
@@ -65,8 +67,11 @@ private:
     double nowMs() const;  // on the clock the start is on
 
     double startMs_ = 0;
-    double slowestMs_ = 0;
-    std::uint64_t slowestLoop_ = 0;
+    struct Turn {
+        double ms;
+        std::uint64_t turn;
+    };
+    std::vector<Turn> slowest_;  // slowest first, at most kSlowestKept
     bool fromProc_ = false;
     std::vector<Step> steps_;
     std::optional<double> firstFrameMs_;

@@ -57,7 +57,9 @@ TEST(StartupTimings, OnlyLoopTurnsOverTheFrameBudgetCountAsSlow) {
     EXPECT_EQ(timings.loops(), 5u);
     EXPECT_EQ(timings.slowLoops(), 2u);
     EXPECT_EQ(timings.loopSummary(), "loops: 5, over 16.7 ms: 2");
-    EXPECT_EQ(timings.slowestLoopSummary(), "slowest loop: 40.0 ms (turn 5)");
+    EXPECT_EQ(timings.slowestLoopSummary(),
+              "slowest loops: 40.0 ms (turn 5), 16.8 ms (turn 4), 16.7 ms (turn 3), 16.0 ms "
+              "(turn 2), 1.0 ms (turn 1)");
     EXPECT_EQ(timings.slowLoopsByStretch(), "slow loops by turn: 1-600: 2");
 }
 
@@ -68,6 +70,15 @@ TEST(StartupTimings, SlowTurnsAreCountedByTheStretchOfTurnsTheyFallIn) {
     for (std::uint64_t turn = 1; turn <= 3 * n; ++turn)
         timings.addLoop(turn == n || turn == 2 * n + 1 || turn == 3 * n ? 30.0 : 5.0);
     EXPECT_EQ(timings.slowLoopsByStretch(), "slow loops by turn: 1-600: 1, 1201-1800: 2");
+}
+
+TEST(StartupTimings, TheSlowestTurnsAreKeptSlowestFirstAndTheFirstOfEqualOnesStays) {
+    StartupTimings timings;
+    EXPECT_EQ(timings.slowestLoopSummary(), "slowest loops: none");
+    for (double ms : {20.0, 5.0, 30.0, 20.0, 25.0, 3.0, 40.0, 20.0, 1.0}) timings.addLoop(ms);
+    EXPECT_EQ(timings.slowestLoopSummary(),
+              "slowest loops: 40.0 ms (turn 7), 30.0 ms (turn 3), 25.0 ms (turn 5), 20.0 ms "
+              "(turn 1), 20.0 ms (turn 4)");
 }
 
 class FirstSceneDelegate final : public engine::Application {
