@@ -42,5 +42,12 @@ bool SC_Bellory::init() {
                 GameManager::getInstance().getStartScene());
         })));
     addChild(layout);
+    picturesAhead_.fetch(GameManager::getInstance().getAppFirst() ? openingStoryPictures()
+                                                                  : titlePictures());
     return true;
+}
+
+void SC_Bellory::onExit() {
+    picturesAhead_.release();
+    Layer::onExit();
 }

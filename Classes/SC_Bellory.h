@@ -3,6 +3,8 @@
 // GameManager::getStartScene(). No touch or key does anything here.
 #pragma once
 
+#include "ScenePictures.h"
+
 #include <engine/scene/Layer.h>
 
 namespace engine {
@@ -20,7 +22,12 @@ public:
     // Null when the layer cannot be made.
     static SC_Bellory* create();
     bool init() override;
+    // Lets go of the pictures decoded ahead that were not taken.
+    void onExit() override;
 
 protected:
     SC_Bellory() = default;
+
+private:
+    PicturesAhead picturesAhead_;
 };

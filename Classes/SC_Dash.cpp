@@ -60,6 +60,8 @@ bool SC_Dash::init(const std::string& /*arg*/) {
     dashSpeed_ = 1.0f;
     updateDashAction_ = 0.0f;
     dashFlag_ = true;
+    // The stage is made in the take-off's last frame and opens with these.
+    picturesAhead_.fetch(stageStartPictures());
     scheduleUpdate();
     return true;
 }
@@ -96,4 +98,9 @@ void SC_Dash::openStage() {
         return;
     }
     engine::Director::getInstance()->replaceScene(stage);
+}
+
+void SC_Dash::onExit() {
+    picturesAhead_.release();
+    Layer::onExit();
 }

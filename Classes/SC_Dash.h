@@ -4,6 +4,7 @@
 // later. About 1.6 s from the first frame to the leap.
 #pragma once
 
+#include "ScenePictures.h"
 #include "create_func.h"
 
 #include <engine/scene/Layer.h>
@@ -31,6 +32,8 @@ public:
     // A scene with a physics world holding one take-off; arg is not used.
     static engine::Scene* createScene(const std::string& arg);
     bool init(const std::string& arg);
+    // Lets go of the pictures decoded ahead that were not taken.
+    void onExit() override;
 
     // ---- properties ------------------------------------------------------------------
     virtual Player* getPlayer() const { return player_; }
@@ -63,4 +66,5 @@ private:
     float dashSpeed_ = 1.0f;
     float updateDashAction_ = 0.0f;
     bool dashFlag_ = true;
+    PicturesAhead picturesAhead_;
 };

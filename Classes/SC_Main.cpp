@@ -12,7 +12,6 @@
 #include "SC_Result.h"
 #include "SC_Story.h"
 #include "SoundUtil.h"
-#include "StagePictures.h"
 #include "Utils.h"
 
 #include <engine/base/Random.h>
@@ -109,7 +108,7 @@ SC_Main* SC_Main::create() {
 bool SC_Main::init(const std::string& /*mantaId*/) { return init(); }
 
 void SC_Main::onExit() {
-    engine::TextureCache::getInstance().cancelPrefetch();
+    picturesAhead_.release();
     Layer::onExit();
 }
 
@@ -125,7 +124,7 @@ bool SC_Main::init() {
 
     mantaSelect_ = s->getRefManta();
     // Decoded meanwhile on worker threads, so an enemy's first showing does not wait.
-    engine::TextureCache::getInstance().prefetch(stagePictures());
+    picturesAhead_.fetch(stagePictures(), engine::TextureCache::kPrefetchAheadBytes);
     gm.loadNarration(gm.isXmasManta() ? "narration_x.json" : "narration.json");
     if (gm.getNarrationList().size() == 0)
         engine::log("SC_Main: the narration script is empty; the stage runs without one");
@@ -1001,6 +1000,9 @@ void SC_Main::gameClear() {
 }
 
 void SC_Main::saveSC() {
+    // The game is over: the rest of the stage's pictures will not be shown.
+    picturesAhead_.release();
+    picturesAhead_.fetch(resultPictures());
     engine::captureScreen(
         [](bool succeeded, const std::string& fullPath) {
             status()->setScPath(succeeded ? fullPath : std::string());

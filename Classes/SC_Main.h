@@ -14,6 +14,7 @@
 #include "EnemyShip.h"
 #include "EnemySprite.h"
 #include "Player.h"
+#include "ScenePictures.h"
 
 #include <engine/base/Types.h>
 #include <engine/base/Vector.h>
@@ -77,7 +78,6 @@ public:
     static SC_Main* create();
     bool init() override;
     bool init(const std::string& mantaId);
-    // Drops the stage's pictures decoded ahead that it never showed.
     void onExit() override;
 
     // ---- properties --------------------------------------------------------------------
@@ -293,6 +293,7 @@ private:
     engine::SpriteBatch* batchOkiami_ = nullptr;
     BELLORY_FASE fase_ = FASE_CALM;
     RefManta* mantaSelect_ = nullptr;
+    PicturesAhead picturesAhead_;
 
     engine::ui::Slider* slider_ = nullptr;
     engine::Node* objectLayer_ = nullptr;

@@ -132,6 +132,9 @@ bool SC_SelectManta::init() {
     };
     getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
 
+    // The dialog opens over this screen; the take-off follows it.
+    picturesAhead_.fetch(controlDialogPictures());
+    picturesAhead_.fetch(takeOffPictures());
     scheduleUpdate();
     return true;
 }
@@ -363,4 +366,9 @@ void SC_SelectManta::showControlDialog(RefManta* manta) {
 
     Utils::getInstance().modalNode(dialog);
     addChild(dialog, GameManager::kDialogZOrder);
+}
+
+void SC_SelectManta::onExit() {
+    picturesAhead_.release();
+    Layer::onExit();
 }

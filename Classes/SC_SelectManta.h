@@ -7,6 +7,7 @@
 // the title.
 #pragma once
 
+#include "ScenePictures.h"
 #include "create_func.h"
 
 #include <engine/scene/Layer.h>
@@ -48,6 +49,8 @@ public:
     // A plain scene holding the layer.
     static engine::Scene* createScene();
     bool init() override;
+    // Lets go of the pictures decoded ahead that were not taken.
+    void onExit() override;
 
     // ---- properties --------------------------------------------------------------------
     // The scrolling background; a child of "spBack".
@@ -89,4 +92,5 @@ private:
     LayerManager* bgBase_ = nullptr;
     engine::ui::Text* lbOkiamiNum_ = nullptr;
     engine::ui::ListView* listView_ = nullptr;
+    PicturesAhead picturesAhead_;
 };

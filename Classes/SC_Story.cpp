@@ -95,6 +95,13 @@ bool SC_Story::init(int mode) {
     getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
 
     addChild(layout);
+    // The later pages as the player reads on, then where the story leads.
+    std::vector<std::string> pages;
+    for (RefStory* line : storyList_)
+        if (!line->getImgId().empty()) pages.push_back(line->getImgId());
+    picturesAhead_.fetch(pages);
+    if (mode == kModeOpening) picturesAhead_.fetch(titlePictures());
+    if (mode == kModeEnding) picturesAhead_.fetch(resultPictures());
     return true;
 }
 
@@ -142,4 +149,9 @@ void SC_Story::goScene(int mode) {
         Utils::replaceSceneOnce([] { return SC_Title::createScene(); });
     else if (mode == kModeEnding)
         Utils::replaceSceneOnce([] { return SC_Result::createScene(SC_Result::kGameClear); });
+}
+
+void SC_Story::onExit() {
+    picturesAhead_.release();
+    Layer::onExit();
 }

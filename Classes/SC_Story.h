@@ -7,6 +7,7 @@
 #pragma once
 
 #include "RefStory.h"
+#include "ScenePictures.h"
 #include "create_func.h"
 
 #include <engine/base/Vector.h>
@@ -37,6 +38,8 @@ public:
     static engine::Scene* createScene(int mode);
     using engine::Layer::init;
     bool init(int mode);
+    // Lets go of the pictures decoded ahead that were not taken.
+    void onExit() override;
 
     // ---- properties ------------------------------------------------------------------
     // Index of the next line to show.
@@ -77,4 +80,5 @@ private:
     engine::ui::Text* lbJp_ = nullptr;
     engine::ui::Text* lbEg_ = nullptr;
     engine::Vector<RefStory*> storyList_;
+    PicturesAhead picturesAhead_;
 };

@@ -67,6 +67,7 @@ bool SC_Title::init() {
     getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, this);
 
     SoundUtil::getInstance().playBGM(kMusic);
+    picturesAhead_.fetch(selectionPictures());
     return true;
 }
 
@@ -104,4 +105,9 @@ void SC_Title::onStartReleased(engine::ui::Button* button) {
     button->runAction(blink);
 
     SoundUtil::getInstance().playSE(kStartEffect);
+}
+
+void SC_Title::onExit() {
+    picturesAhead_.release();
+    Layer::onExit();
 }

@@ -5,6 +5,7 @@
 // go from the intro straight here. Keys do nothing.
 #pragma once
 
+#include "ScenePictures.h"
 #include "create_func.h"
 
 #include <engine/scene/Layer.h>
@@ -40,6 +41,8 @@ public:
     // A scene with a physics world holding the layer.
     static engine::Scene* createScene();
     bool init() override;
+    // Lets go of the pictures decoded ahead that were not taken.
+    void onExit() override;
 
 protected:
     friend class create_func<SC_Title>;
@@ -50,4 +53,5 @@ private:
     // A promotion button that opens url when released.
     static void setUpPromotion(engine::ui::Button* button, const char* url);
     void onStartReleased(engine::ui::Button* button);
+    PicturesAhead picturesAhead_;
 };

@@ -3,6 +3,7 @@
 #include "test_platform_support.h"
 #include "test_render_support.h"
 
+#include <engine/base/AutoreleasePool.h>
 #include <engine/core/Director.h>
 #include <engine/platform/FileUtils.h>
 #include <engine/scene/Scene.h>
@@ -334,4 +335,31 @@ TEST_F(TextureCacheTest, APrefetchFollowsTheScenesOrderAndLetsGoOfWhatItSkips) {
     cache.prefetch({"b.png", "red_blue.png"});
     TextureCache::destroyInstance();
     EXPECT_FALSE(TextureCache::getInstance().addImage("b.png")->isPlaceholder());
+}
+
+TEST_F(TextureCacheTest, EachPrefetchListIsLetGoAloneAndHoldsWhatWasCachedUntilThen) {
+    ASSERT_TRUE((Image{1, 1, {1, 1, 1, 255}}).savePNG(dir_ / "pics/a.png"));
+    ASSERT_TRUE((Image{1, 1, {2, 2, 2, 255}}).savePNG(dir_ / "pics/b.png"));
+    TextureCache& cache = TextureCache::getInstance();
+    // red_blue is the leaving screen's and the next one's: cached, held by the cache alone.
+    cache.addImage("red_blue.png");
+    engine::AutoreleasePool::current().clear();
+    const TextureCache::PrefetchBatch next = cache.prefetch({"red_blue.png", "a.png"});
+    const TextureCache::PrefetchBatch later = cache.prefetch({"b.png"});
+    EXPECT_NE(next, later);
+    EXPECT_EQ(cache.getPrefetchPending(), 2u);
+    // The leaving screen's sweep passes it by while its list stands.
+    cache.removeUnusedTextures();
+    EXPECT_NE(cache.getTextureForKey("red_blue.png"), nullptr);
+
+    cache.cancelPrefetch(next);
+    EXPECT_EQ(cache.getPrefetchPending(), 1u);  // b's list stands
+    cache.removeUnusedTextures();
+    EXPECT_EQ(cache.getTextureForKey("red_blue.png"), nullptr);
+    Texture2D* b = cache.addImage("b.png");
+    EXPECT_EQ(static_cast<const std::uint8_t*>(b->getSurface()->pixels)[0], 2);
+    EXPECT_EQ(cache.getPrefetchPending(), 0u);
+    cache.cancelPrefetch(later);  // taken whole: nothing left to drop, b stays
+    engine::AutoreleasePool::current().clear();
+    EXPECT_EQ(cache.getTextureForKey("b.png"), b);
 }

@@ -6,7 +6,7 @@
 #include "BackGroundSprite.h"
 #include "LayerManager.h"
 #include "Player.h"
-#include "StagePictures.h"
+#include "ScenePictures.h"
 
 #include <engine/core/Director.h>
 #include <engine/event/EventListener.h>

@@ -43,17 +43,23 @@ std::size_t PictureFetcher::bytesOf(const Texture2D::Decoded& decoded) {
            static_cast<std::size_t>(decoded.surface->h);
 }
 
-void PictureFetcher::fetch(const std::vector<std::string>& fullPaths) {
+PictureFetcher::Batch PictureFetcher::fetch(const std::vector<std::string>& fullPaths,
+                                            std::size_t aheadBytes) {
+    Batch batch = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        batch = ++lastBatch_;
         for (const std::string& path : fullPaths) {
             if (path.empty()) continue;
             auto entry = std::make_shared<Entry>();
             entry->path = path;
+            entry->batch = batch;
+            entry->aheadLimit = aheadBytes;
             queue_.push_back(std::move(entry));
         }
     }
     workReady_.notify_all();
+    return batch;
 }
 
 // Called with the lock held; the entry leaves the queue with the caller.
@@ -73,9 +79,9 @@ void PictureFetcher::work() {
         EntryPtr next;
         workReady_.wait(lock, [&] {
             if (stopping_) return true;
-            if (aheadBytes_ >= kAheadBytes) return false;
             for (const EntryPtr& entry : queue_) {
                 if (entry->state == State::Queued) {
+                    if (aheadBytes_ >= entry->aheadLimit) return false;
                     next = entry;
                     return true;
                 }
@@ -130,6 +136,19 @@ void PictureFetcher::cancel() {
         std::lock_guard<std::mutex> lock(mutex_);
         for (const EntryPtr& entry : queue_) dropLocked(entry);
         queue_.clear();
+    }
+    workReady_.notify_all();
+}
+
+void PictureFetcher::cancel(Batch batch) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto kept = std::remove_if(queue_.begin(), queue_.end(), [&](const EntryPtr& entry) {
+            if (entry->batch != batch) return false;
+            dropLocked(entry);
+            return true;
+        });
+        queue_.erase(kept, queue_.end());
     }
     workReady_.notify_all();
 }

@@ -78,24 +78,41 @@ Texture2D* TextureCache::addImage(const std::string& fileName) {
     return texture;
 }
 
-void TextureCache::prefetch(const std::vector<std::string>& names) {
+TextureCache::PrefetchBatch TextureCache::prefetch(const std::vector<std::string>& names,
+                                                   std::size_t aheadBytes) {
     FileUtils& files = FileUtils::getInstance();
     std::vector<std::string> paths;
+    std::vector<RefPtr<Texture2D>> cached;
     paths.reserve(names.size());
     for (const std::string& name : names) {
-        if (name.empty() || byName_.count(name)) continue;
+        if (name.empty()) continue;
+        if (auto it = byName_.find(name); it != byName_.end()) {
+            cached.emplace_back(it->second);
+            continue;
+        }
         // Resolved here: the search paths are the main thread's.
         const std::string full = files.fullPathForFilename(name);
-        if (full.empty() || textures_.count(full)) continue;
+        if (full.empty()) continue;
+        if (auto it = textures_.find(full); it != textures_.end()) {
+            cached.push_back(it->second.texture);
+            continue;
+        }
         paths.push_back(full);
     }
-    if (paths.empty()) return;
     if (!fetcher_) fetcher_ = std::make_unique<PictureFetcher>();
-    fetcher_->fetch(paths);
+    const PrefetchBatch batch = fetcher_->fetch(paths, aheadBytes);
+    if (!cached.empty()) pinned_[batch] = std::move(cached);
+    return batch;
+}
+
+void TextureCache::cancelPrefetch(PrefetchBatch batch) {
+    if (fetcher_) fetcher_->cancel(batch);
+    pinned_.erase(batch);
 }
 
 void TextureCache::cancelPrefetch() {
     if (fetcher_) fetcher_->cancel();
+    pinned_.clear();
 }
 
 std::size_t TextureCache::getPrefetchPending() const {

@@ -12,6 +12,7 @@
 #include <engine/base/RefPtr.h>
 #include <engine/render/Texture2D.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -59,10 +60,20 @@ public:
     // threads, in this order, which should be the order the scene first asks for them:
     // addImage then takes the finished pixels (or waits for the one being decoded) and
     // behaves exactly as if it had decoded the file itself, placeholder and log line
-    // included. Names already cached or not found are left out. Asking for a picture
-    // further down the list drops those skipped before it.
-    void prefetch(const std::vector<std::string>& names);
-    // Drops what prefetch decoded and nobody asked for (the scene that wanted it goes).
+    // included. Names not found are left out; names already cached stay cached (the
+    // sweeps pass them by) until the list is cancelled, so a picture the screen going
+    // now shares with the next is not dropped and decoded again in between. Asking for a
+    // picture further down the list drops those skipped before it. Decoding keeps at
+    // most aheadBytes of pixels nobody has asked for yet (kWholeList: no limit, for a
+    // next screen's list). Every list is cancelled in the end, by the scene that asked.
+    using PrefetchBatch = std::uint64_t;
+    static constexpr std::size_t kPrefetchAheadBytes = 4u * 1024 * 1024;
+    static constexpr std::size_t kWholeList = SIZE_MAX;
+    PrefetchBatch prefetch(const std::vector<std::string>& names,
+                           std::size_t aheadBytes = kPrefetchAheadBytes);
+    // Drops what that list decoded and nobody asked for, and lets its cached pictures go.
+    void cancelPrefetch(PrefetchBatch batch);
+    // The same for every list.
     void cancelPrefetch();
     // Prefetched pictures not yet asked for (tests).
     std::size_t getPrefetchPending() const;
@@ -88,6 +99,8 @@ private:
     std::unordered_set<std::string> reportedMissing_;
     // Made on the first prefetch; its workers stop with the cache.
     std::unique_ptr<PictureFetcher> fetcher_;
+    // Each list's pictures that were cached when it was asked for, held until it is cancelled.
+    std::unordered_map<PrefetchBatch, std::vector<RefPtr<Texture2D>>> pinned_;
 };
 
 }  // namespace engine
