@@ -259,6 +259,53 @@ TEST(RenderBackend, ABackEndThatReleasesCpuCopiesKeepsDrawingFromItsUpload) {
     EXPECT_TRUE(kept->hasCpuCopy());
 }
 
+TEST(RenderBackend, APictureOnlyOurOwnBlitsDrawIsNeverUploadedAndOneSdlDrawsIsAfterItsCommand) {
+    // Translucent, so not the opaque copy SDL makes; a sprite upright and unscaled is
+    // ours, one turned a quarter (corners sharing columns) SDL's. One texture: the two
+    // follow one another in one command.
+    Texture2D* texture = makeTexture(16, 8, [](int x, int y) {
+        return Color4B(static_cast<std::uint8_t>(x * 16), static_cast<std::uint8_t>(y * 30), 200,
+                       static_cast<std::uint8_t>(60 + x * 8));
+    });
+    Node* root = Node::create();
+    Sprite* upright = Sprite::createWithTexture(texture);
+    upright->setPosition(100, 100);
+    root->addChild(upright);
+    Sprite* turned = Sprite::createWithTexture(texture);
+    turned->setPosition(300, 300);
+    turned->setRotation(90);
+    root->addChild(turned);
+
+    auto sdl = OffscreenBackend::create(640, 960);
+    auto ours = OffscreenBackend::create(640, 960);
+    ASSERT_TRUE(sdl && ours);
+    ours->setReleasesCpuCopies(true);  // the window's way
+    auto draw = [&](OffscreenBackend& backend, bool own) {
+        DrawList list;
+        SceneRenderer::buildDrawList(list, root, nullptr);
+        return drawWithOwnBlits(backend, list, own);
+    };
+
+    turned->setVisible(false);
+    const Image bySdl = draw(*sdl, false);
+    const Image byUs = draw(*ours, true);
+    EXPECT_EQ(differingPixels(bySdl, byUs), 0);
+    EXPECT_EQ(ours->getOwnCopiesLastList(), 1);
+    EXPECT_EQ(ours->getUploadCount(), 0u) << "drawn from its CPU copy alone";
+    EXPECT_TRUE(texture->hasCpuCopy());
+
+    turned->setVisible(true);
+    const Image bothBySdl = draw(*sdl, false);
+    const Image bothByUs = draw(*ours, true);
+    EXPECT_EQ(differingPixels(bothBySdl, bothByUs), 0);
+    EXPECT_NE(differingPixels(byUs, bothByUs), 0) << "the turned sprite shows";
+    EXPECT_EQ(ours->getOwnCopiesLastList(), 1);
+    EXPECT_EQ(ours->getUploadCount(), 1u);
+    EXPECT_FALSE(texture->hasCpuCopy()) << "uploaded: let go once the command was drawn";
+    // From now on our blits read SDL's copy of the texels.
+    EXPECT_EQ(differingPixels(bothBySdl, draw(*ours, true)), 0);
+}
+
 TEST(RenderBackend, OffscreenRendererDrawsOnlyWhenAFrameIsAskedFor) {
     Director* director = Director::getInstance();
     SceneRenderer renderer(OffscreenBackend::create(64, 96));

@@ -221,7 +221,13 @@ void SdlRenderBackend::clearOutput(const Color4B& clearColor) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 
-void* SdlRenderBackend::textureFor(Texture2D* texture) {
+bool SdlRenderBackend::hasUpload(Texture2D* texture) const {
+    for (const auto& u : texture->uploads())
+        if (u.backendId == getId() && u.handle && u.version == texture->getVersion()) return true;
+    return false;
+}
+
+void* SdlRenderBackend::textureFor(Texture2D* texture, bool releaseCopy) {
     if (!texture) return nullptr;
     auto& uploads = texture->uploads();
     Texture2D::Upload* upload = nullptr;
@@ -271,7 +277,7 @@ void* SdlRenderBackend::textureFor(Texture2D* texture) {
     upload->backendId = getId();
     upload->handle = sdlTexture;
     upload->version = texture->getVersion();
-    if (releasesCpuCopies_) texture->releaseCpuCopy();
+    if (releasesCpuCopies_ && releaseCopy) texture->releaseCpuCopy();
     return sdlTexture;
 }
 
@@ -320,11 +326,16 @@ void SdlRenderBackend::drawList(const DrawList& list) {
         }
         SDL_RenderSetClipRect(renderer_, &clip);
 
-        auto* texture = static_cast<SDL_Texture*>(textureFor(command.texture));
-        if (command.texture && !texture) continue;
         // Opaque "over" writes the source as it is: copying is the same, and cheaper.
         const SDL_BlendMode blend = command.opaque ? SDL_BLENDMODE_NONE : sdlBlend(command.blend);
-        if (texture) {
+        Texture2D* const picture = command.texture;
+        SDL_Texture* texture = nullptr;
+        bool uploadedLate = false;  // its CPU copy is read below until the command ends
+        auto sdlTexture = [&](bool late) {
+            if (texture || !picture) return texture;
+            texture = static_cast<SDL_Texture*>(textureFor(picture, !late));
+            if (!texture) return texture;
+            uploadedLate = late;
             SDL_SetTextureBlendMode(texture, blend);
             // Captures sample smoothly on a back end that does not: follow the setting.
             const SDL_ScaleMode scale =
@@ -332,12 +343,20 @@ void SdlRenderBackend::drawList(const DrawList& list) {
             SDL_ScaleMode current = scale;
             if (SDL_GetTextureScaleMode(texture, &current) == 0 && current != scale)
                 SDL_SetTextureScaleMode(texture, scale);
-        }
+            return texture;
+        };
+        // A picture not yet uploaded that our own blits may draw is read from its CPU
+        // copy, and handed to SDL only if SDL has to draw some of it: most never are, and
+        // an upload (fresh pages filled, then the copy freed) was most of a screen change.
+        const bool mayStayOurs = target && picture && !command.opaque && picture->getSurface() &&
+                                 !hasUpload(picture);
+        if (picture && !mayStayOurs && !sdlTexture(false)) continue;
         SDL_SetRenderDrawBlendMode(renderer_, blend);
 
         const DrawVertex& first = vertices[command.firstVertex];
         auto geometry = [&](std::uint32_t fromIndex, std::uint32_t count) {
             if (count == 0) return;
+            if (picture && !sdlTexture(true)) return;
             SDL_RenderGeometryRaw(renderer_, texture, xy + 2 * command.firstVertex,
                                   2 * sizeof(float),
                                   reinterpret_cast<const SDL_Color*>(&first.color),
@@ -350,7 +369,7 @@ void SdlRenderBackend::drawList(const DrawList& list) {
         // One-colour triangles: ours when SDL would fill them as triangles (SoftwareTriangles.h).
         const float* commandXy = xy + 2 * command.firstVertex;
         const std::uint32_t* commandIndices = indices.data() + command.firstIndex;
-        if (target && !texture && command.blend == BlendMode::Normal &&
+        if (target && !picture && command.blend == BlendMode::Normal &&
             software::planFills(target, commandXy, &first, commandIndices, command.indexCount)) {
             SDL_RenderFlush(renderer_);
             ownFills_ += software::drawFills(
@@ -361,7 +380,7 @@ void SdlRenderBackend::drawList(const DrawList& list) {
                 });
             continue;
         }
-        if (!target || !texture || command.opaque) {
+        if (!target || !picture || command.opaque) {
             geometry(0, command.indexCount);
             continue;
         }
@@ -422,6 +441,7 @@ void SdlRenderBackend::drawList(const DrawList& list) {
         }
         geometry(pending, command.indexCount - pending);
         if (locked) SDL_UnlockTexture(texture);
+        if (uploadedLate && releasesCpuCopies_) picture->releaseCpuCopy();
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);

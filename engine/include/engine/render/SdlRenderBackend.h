@@ -91,8 +91,11 @@ protected:
     static SDL_Rect viewportPixels(const View& view);
 
 private:
-    // The back end's own copy of the texture, uploaded or refreshed as needed.
-    void* textureFor(Texture2D* texture);
+    // The back end's own copy of the texture, uploaded or refreshed as needed. The CPU
+    // copy is freed after an upload (see setReleasesCpuCopies) only when releaseCopy.
+    void* textureFor(Texture2D* texture, bool releaseCopy = true);
+    // Whether this back end holds a current upload of the texture.
+    bool hasUpload(Texture2D* texture) const;
     void applyClip(bool clipped, const Rect& designClip);
     // Clears to the border colour, then the view's design area to clearColor.
     void clearOutput(const Color4B& clearColor);
