@@ -1,7 +1,6 @@
 #include "StartupTimings.h"
 
 #include <algorithm>
-
 #include <charconv>
 #include <cstdio>
 #include <ctime>

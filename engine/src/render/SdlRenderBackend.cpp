@@ -348,8 +348,8 @@ void SdlRenderBackend::drawList(const DrawList& list) {
         // A picture not yet uploaded that our own blits may draw is read from its CPU
         // copy, and handed to SDL only if SDL has to draw some of it: most never are, and
         // an upload (fresh pages filled, then the copy freed) was most of a screen change.
-        const bool mayStayOurs = target && picture && !command.opaque && picture->getSurface() &&
-                                 !hasUpload(picture);
+        const bool mayStayOurs =
+            target && picture && !command.opaque && picture->getSurface() && !hasUpload(picture);
         if (picture && !mayStayOurs && !sdlTexture(false)) continue;
         SDL_SetRenderDrawBlendMode(renderer_, blend);
 
