@@ -99,6 +99,8 @@ bool stretchedQuad(const DrawList& list, const DrawCommand& command, std::uint32
     return true;
 }
 
+bool plainWhite(const SDL_Color& c) { return c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255; }
+
 // The quad starting at index i of the command as DrawList::addQuad makes it, in one
 // colour, whatever its turn (software::planTurnedQuad decides whether it is ours).
 bool turnedQuad(const DrawList& list, const DrawCommand& command, std::uint32_t i,
@@ -320,11 +322,16 @@ void SdlRenderBackend::drawList(const DrawList& list) {
         }
         SDL_RenderSetClipRect(renderer_, &clip);
 
-        auto* texture = static_cast<SDL_Texture*>(textureFor(command.texture));
-        if (command.texture && !texture) continue;
         // Opaque "over" writes the source as it is: copying is the same, and cheaper.
         const SDL_BlendMode blend = command.opaque ? SDL_BLENDMODE_NONE : sdlBlend(command.blend);
-        if (texture) {
+        Texture2D* const source = command.texture;
+        SDL_Texture* texture = nullptr;
+        bool uploaded = false;
+        auto sdlTexture = [&]() -> SDL_Texture* {
+            if (uploaded) return texture;
+            uploaded = true;
+            texture = static_cast<SDL_Texture*>(textureFor(source));
+            if (!texture) return nullptr;
             SDL_SetTextureBlendMode(texture, blend);
             // Captures sample smoothly on a back end that does not: follow the setting.
             const SDL_ScaleMode scale =
@@ -332,12 +339,20 @@ void SdlRenderBackend::drawList(const DrawList& list) {
             SDL_ScaleMode current = scale;
             if (SDL_GetTextureScaleMode(texture, &current) == 0 && current != scale)
                 SDL_SetTextureScaleMode(texture, scale);
-        }
+            return texture;
+        };
+        // A picture our own blits can read from its CPU copy is uploaded only once SDL
+        // must draw some of it: a capture's back end would otherwise copy every picture
+        // it shows (27 MB at the stage's clear). The back end that frees the copies
+        // uploads at once, as it frees them on upload.
+        const bool uploadLater = target && source && source->hasCpuCopy() && !releasesCpuCopies_;
+        if (source && !uploadLater && !sdlTexture()) continue;
         SDL_SetRenderDrawBlendMode(renderer_, blend);
 
         const DrawVertex& first = vertices[command.firstVertex];
         auto geometry = [&](std::uint32_t fromIndex, std::uint32_t count) {
             if (count == 0) return;
+            if (source && !sdlTexture()) return;
             SDL_RenderGeometryRaw(renderer_, texture, xy + 2 * command.firstVertex,
                                   2 * sizeof(float),
                                   reinterpret_cast<const SDL_Color*>(&first.color),
@@ -350,7 +365,7 @@ void SdlRenderBackend::drawList(const DrawList& list) {
         // One-colour triangles: ours when SDL would fill them as triangles (SoftwareTriangles.h).
         const float* commandXy = xy + 2 * command.firstVertex;
         const std::uint32_t* commandIndices = indices.data() + command.firstIndex;
-        if (target && !texture && command.blend == BlendMode::Normal &&
+        if (target && !source && command.blend == BlendMode::Normal &&
             software::planFills(target, commandXy, &first, commandIndices, command.indexCount)) {
             SDL_RenderFlush(renderer_);
             ownFills_ += software::drawFills(
@@ -361,7 +376,7 @@ void SdlRenderBackend::drawList(const DrawList& list) {
                 });
             continue;
         }
-        if (!target || !texture || command.opaque) {
+        if (!target || !source) {
             geometry(0, command.indexCount);
             continue;
         }
@@ -372,18 +387,19 @@ void SdlRenderBackend::drawList(const DrawList& list) {
         bool looked = false, locked = false;
         auto findTexels = [&] {
             looked = true;
-            if (SDL_Surface* cpu = command.texture->getSurface()) {
+            if (SDL_Surface* cpu = source->getSurface()) {
                 texels = {static_cast<const std::uint8_t*>(cpu->pixels), cpu->pitch, cpu->w,
                           cpu->h};
             } else {
                 void* pixels = nullptr;
                 int pitch = 0, w = 0, h = 0;
+                if (!sdlTexture()) return;
                 SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
                 if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return;
                 texels = {static_cast<const std::uint8_t*>(pixels), pitch, w, h};
                 locked = true;
             }
-            runs = command.texture->visibleRuns(texels.pixels, texels.pitch);
+            runs = source->visibleRuns(texels.pixels, texels.pitch);
         };
         // Stretched, unscaled and turned quads go to our own blits, the rest to SDL, in order.
         std::uint32_t pending = 0;  // indices not yet handed to SDL, from this one
@@ -393,10 +409,12 @@ void SdlRenderBackend::drawList(const DrawList& list) {
             software::TurnedQuad turned;
             software::TurnedPlan turnedPlan;
             const bool upright = stretchedQuad(list, command, i, xy, linearFiltering_, quad);
+            // Written without blending, only a plain white unscaled copy is ours.
+            if (command.opaque && !(upright && plainWhite(quad.color))) continue;
             if (!upright && !turnedQuad(list, command, i, xy, turned)) continue;
             if (!looked) findTexels();
-            const bool stretched =
-                upright && software::planStretchedQuad(target, clip, texels, quad, plan);
+            const bool stretched = upright && !command.opaque &&
+                                   software::planStretchedQuad(target, clip, texels, quad, plan);
             const bool copy =
                 upright && !stretched && software::planCopy(target, texels, quad, plan);
             if (!stretched && !copy &&
@@ -405,7 +423,10 @@ void SdlRenderBackend::drawList(const DrawList& list) {
             geometry(pending, i - pending);
             SDL_RenderFlush(renderer_);
             if (copy) {
-                software::drawCopy(target, clip, texels, runs, quad, plan);
+                if (command.opaque)
+                    software::drawOpaqueCopy(target, clip, texels, plan);
+                else
+                    software::drawCopy(target, clip, texels, runs, quad, plan);
                 pending = i + 6;
                 ++ownCopies_;
             } else if (!stretched) {
