@@ -112,3 +112,41 @@ TEST(UnscaledCopies, OwnBlendsGiveSdlsPixelsInEveryCase) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UnscaledCopies, VisibleRunsAreEachRowsStretchesOfTexelsThatShow) {
+    std::mt19937 rng(7);
+    for (int w : {1, 3, 4, 5, 8, 13, 64, 67}) {
+        SCOPED_TRACE("width " + std::to_string(w));
+        // Stretches of clear and showing texels of every length, alpha 1 among them.
+        std::vector<std::uint8_t> alpha;
+        bool clear = rng() % 2 == 0;
+        while (alpha.size() < static_cast<std::size_t>(w) * 9) {
+            const std::size_t length = rng() % 12;
+            for (std::size_t k = 0; k < length; ++k)
+                alpha.push_back(clear ? 0 : static_cast<std::uint8_t>(1 + rng() % 255));
+            clear = !clear;
+        }
+        Texture2D* texture =
+            makeTexture(w, 9, [&](int x, int y) { return Color4B(9, 9, 9, alpha[y * w + x]); });
+        const Texture2D::VisibleRuns* runs = texture->visibleRuns();
+        ASSERT_NE(runs, nullptr);
+        ASSERT_EQ(runs->rowStart.size(), 10u);
+        for (int y = 0; y < 9; ++y) {
+            std::vector<std::uint16_t> expected;
+            for (int x = 0; x < w; ++x) {
+                const bool shows = alpha[y * w + x] != 0;
+                const bool before = x > 0 && alpha[y * w + x - 1] != 0;
+                if (shows && !before) expected.push_back(static_cast<std::uint16_t>(x));
+                if (!shows && before) expected.push_back(static_cast<std::uint16_t>(x));
+            }
+            if (expected.size() % 2) expected.push_back(static_cast<std::uint16_t>(w));
+            const std::vector<std::uint16_t> got(runs->spans.begin() + runs->rowStart[y],
+                                                 runs->spans.begin() + runs->rowStart[y + 1]);
+            EXPECT_EQ(got, expected) << "row " << y;
+        }
+    }
+}
+
+}  // namespace
