@@ -30,7 +30,10 @@ OffscreenBackend* keptBackendSized(int w, int h) {
         kept.reset();
     if (!kept) {
         kept = OffscreenBackend::create(w, h);
-        if (kept) kept->setLinearFiltering(true);
+        if (kept) {
+            kept->setLinearFiltering(true);
+            kept->setFindsVisibleRuns(false);
+        }
     }
     return kept.get();
 }

@@ -399,7 +399,10 @@ void SdlRenderBackend::drawList(const DrawList& list) {
                 texels = {static_cast<const std::uint8_t*>(pixels), pitch, w, h};
                 locked = true;
             }
-            runs = source->visibleRuns(texels.pixels, texels.pitch);
+            // Written as they are, opaque pictures need no runs.
+            if (!command.opaque)
+                runs = findsVisibleRuns_ ? source->visibleRuns(texels.pixels, texels.pitch)
+                                         : source->knownVisibleRuns();
         };
         // Stretched, unscaled and turned quads go to our own blits, the rest to SDL, in order.
         std::uint32_t pending = 0;  // indices not yet handed to SDL, from this one
