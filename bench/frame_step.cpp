@@ -90,9 +90,7 @@ void BM_FrameStep(benchmark::State& state) {
     Director::destroyInstance();
 }
 
-BENCHMARK(BM_FrameStep)
-    ->ArgsProduct({{100, 1000, 10000}, {0, 1}})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameStep)->ArgsProduct({{100, 1000, 10000}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -266,8 +266,8 @@ TEST_F(Actions, AnInstantMoveWaitsLikeAnActionAndGoesWithTheNodesActions) {
     struct Case {
         const char* name;
         std::function<void(Node*)> meanwhile;  // between the move and the next step
-        Vec2 after;                             // the position after two steps
-        bool entersLater;                       // added to the scene after the first step
+        Vec2 after;                            // the position after two steps
+        bool entersLater;                      // added to the scene after the first step
     };
     const Case cases[] = {
         {"applied on the next step", [](Node*) {}, Vec2(5, 7), false},

@@ -20,8 +20,8 @@ Texture2D::UploadDeleter gUploadDeleter = nullptr;
 // Of the four RGBA32 pixels at p, a bit per pixel whose alpha is 0 (bit k: pixel k).
 unsigned clearOfFour(const std::uint8_t* p) {
 #if defined(__SSE2__)
-    const __m128i zero = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
-                                        _mm_setzero_si128());
+    const __m128i zero =
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
     const unsigned bytes = static_cast<unsigned>(_mm_movemask_epi8(zero));
     return ((bytes >> 3) & 1u) | ((bytes >> 6) & 2u) | ((bytes >> 9) & 4u) | ((bytes >> 12) & 8u);
 #else
