@@ -26,7 +26,7 @@ bool BackGroundSprite::init(const std::string& picture, float ratioX, float rati
 
 void BackGroundSprite::move(float dx, float dy) {
     const engine::Vec2 step(speedRatio_.x * dx, speedRatio_.y * dy);
-    if (selfMove_) runAction(engine::MoveBy::create(0.0f, step));
+    if (selfMove_) runInstantMove(step);
     if (!bg1_ || !bg2_) return;
 
     bg1_->setPosition(bg1_->getPosition() + step);

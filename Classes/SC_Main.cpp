@@ -497,8 +497,9 @@ void SC_Main::moveObjects(float speed, float buoyancy) {
     const float hit = mantaSelect_->getHit();
     const engine::Vec2 drift(-speed / 2, -buoyancy);
     const engine::Vec2 rise(0, -buoyancy);
-    // Moves are zero-length actions applied at the next action step, so every
-    // test below sees the position from before this frame's move.
+    // Moves are zero-length moves applied at the next action step (instant moves:
+    // a MoveBy's positions without its action), so every test below sees the
+    // position from before this frame's move.
     for (int i = 0; i < static_cast<int>(objectLayer_->getChildrenCount()); ++i) {
         engine::Node* n = objectLayer_->getChildren().at(static_cast<std::size_t>(i));
         const int tag = n->getTag();
@@ -508,10 +509,10 @@ void SC_Main::moveObjects(float speed, float buoyancy) {
         };
         switch (tag) {
             case kTagBody:
-                n->runAction(engine::MoveBy::create(0, rise));
+                n->runInstantMove(rise);
                 break;
             case kTagKrill:
-                n->runAction(engine::MoveBy::create(0, drift));
+                n->runInstantMove(drift);
                 if (player_->getPosition().distance(n->getPosition()) < hit * 100) {
                     SoundUtil::getInstance().playSE(kKrillSound);
                     s->addOkiami(1);
@@ -526,7 +527,7 @@ void SC_Main::moveObjects(float speed, float buoyancy) {
                 break;
             case kTagProjectile:
             case kTagLasting: {
-                n->runAction(engine::MoveBy::create(0, drift));
+                n->runInstantMove(drift);
                 auto* enemy = dynamic_cast<EnemySprite*>(n);
                 if (enemy && doHitPlayer(enemy)) {
                     s->addPower(-enemy->getDamage());
@@ -540,11 +541,11 @@ void SC_Main::moveObjects(float speed, float buoyancy) {
                 break;
             }
             case kTagCloud:
-                n->runAction(engine::MoveBy::create(0, drift));
+                n->runInstantMove(drift);
                 if (doOutLeftScreen(n)) remove();
                 break;
             case kTagBeam: {
-                n->runAction(engine::MoveBy::create(0, rise));
+                n->runInstantMove(rise);
                 auto* enemy = dynamic_cast<EnemySprite*>(n);
                 if (!enemy) break;
                 const float band = static_cast<float>(enemy->getHitR()) * hit;

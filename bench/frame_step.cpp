@@ -1,6 +1,8 @@
 // Frame-step benchmark: N nodes, each with a long move-by running and a fresh
-// zero-length move-by every frame (the stage's drift pattern), stepped headless.
-// Reports nanoseconds per node and frame, and heap allocations per steady frame.
+// zero-length move-by every frame (the stage's drift pattern), stepped headless;
+// the second argument 1 gives the drift as an instant move (Node::runInstantMove), as
+// the stage now does. Reports nanoseconds per node and frame, and heap allocations
+// per steady frame.
 #include <engine/action/Actions.h>
 #include <engine/core/Director.h>
 #include <engine/scene/Layer.h>
@@ -34,22 +36,32 @@ using namespace engine;
 // The stage's pattern: every frame each object gets a zero-length move-by.
 class DriftLayer : public Layer {
 public:
-    static DriftLayer* create() {
+    static DriftLayer* create(bool instant) {
         auto* layer = new DriftLayer();
         layer->init();
+        layer->instant_ = instant;
         layer->autorelease();
         return layer;
     }
     void update(float) override {
-        for (Node* child : getChildren()) child->runAction(MoveBy::create(0.0f, Vec2(-0.5f, 0.0f)));
+        const Vec2 drift(-0.5f, 0.0f);
+        for (Node* child : getChildren()) {
+            if (instant_)
+                child->runInstantMove(drift);
+            else
+                child->runAction(MoveBy::create(0.0f, drift));
+        }
     }
+
+private:
+    bool instant_ = false;
 };
 
 void BM_FrameStep(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     Director* director = Director::getInstance();
     Scene* scene = Scene::create();
-    DriftLayer* layer = DriftLayer::create();
+    DriftLayer* layer = DriftLayer::create(state.range(1) != 0);
     scene->addChild(layer);
     for (int i = 0; i < count; ++i) {
         Node* node = Node::create();
@@ -78,7 +90,7 @@ void BM_FrameStep(benchmark::State& state) {
     Director::destroyInstance();
 }
 
-BENCHMARK(BM_FrameStep)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FrameStep)->ArgsProduct({{100, 1000, 10000}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include <engine/action/ActionManager.h>
 #include <engine/action/Actions.h>
+#include <engine/base/RefPtr.h>
 #include <engine/core/Director.h>
 #include <engine/scene/Node.h>
 #include <engine/scene/Scene.h>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 using namespace engine;
@@ -221,6 +223,87 @@ TEST_F(Actions, ZeroLengthMoveByFromAnUpdateAddsToARunningMove) {
     node->onUpdate = nullptr;
     step();
     EXPECT_NEAR(node->getPositionX(), 29.5f, 1e-2f);
+}
+
+// Twins: each frame both get the same actions, one its drift as a zero-length MoveBy,
+// the other as an instant move; awkward floats, so any change in the order of the
+// additions shows in the bits.
+TEST_F(Actions, AnInstantMoveGivesTheZeroLengthMoveBysPositionsBitForBit) {
+    SpyNode* twin = SpyNode::create("twin");
+    scene->addChild(twin);
+    node->setPosition(0.1f, 1e7f / 3);
+    twin->setPosition(node->getPosition());
+    int frame = 0;
+    auto programme = [&](Node* n, bool instant) {
+        const float k = static_cast<float>(frame);
+        if (frame % 7 == 0) n->runAction(MoveBy::create(0.3f, Vec2(k / 3, -k / 7)));
+        if (frame % 11 == 0) n->runAction(MoveTo::create(0.2f, Vec2(k * 1.1f, 0.7f)));
+        const Vec2 drift(-k / 13 - 0.1f, 1.0f / (k + 3));
+        if (instant)
+            n->runInstantMove(drift);
+        else
+            n->runAction(MoveBy::create(0, drift));
+        if (frame % 5 == 0) n->runAction(MoveBy::create(0, Vec2(0.01f, -0.03f)));
+    };
+    node->scheduleUpdate();
+    node->onUpdate = [&](float) {
+        ++frame;
+        programme(node, false);
+        programme(twin, true);
+    };
+    for (int i = 0; i < 200; ++i) {
+        step();
+        ASSERT_EQ(std::memcmp(&node->getPosition(), &twin->getPosition(), sizeof(Vec2)), 0)
+            << "frame " << i << ": (" << node->getPositionX() << ", " << node->getPositionY()
+            << ") and (" << twin->getPositionX() << ", " << twin->getPositionY() << ")";
+        ASSERT_EQ(twin->getNumberOfRunningActions(), node->getNumberOfRunningActions());
+    }
+    EXPECT_NE(node->getPosition(), Vec2(0.1f, 1e7f / 3)) << "they moved";
+}
+
+TEST_F(Actions, AnInstantMoveWaitsLikeAnActionAndGoesWithTheNodesActions) {
+    auto* manager = Director::getInstance()->getActionManager();
+    struct Case {
+        const char* name;
+        std::function<void(Node*)> meanwhile;  // between the move and the next step
+        Vec2 after;                            // the position after two steps
+        bool entersLater;                      // added to the scene after the first step
+    };
+    const Case cases[] = {
+        {"applied on the next step", [](Node*) {}, Vec2(5, 7), false},
+        {"waits while paused", [](Node* n) { n->pause(); }, Vec2(0, 0), false},
+        {"waits until the node runs", [](Node*) {}, Vec2(5, 7), true},
+        {"dropped by stopAllActions", [](Node* n) { n->stopAllActions(); }, Vec2(0, 0), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpyNode* n = SpyNode::create();
+        const RefPtr<SpyNode> hold(n);  // outside the scene, it would go with the frame
+        if (!c.entersLater) scene->addChild(n);
+        n->runInstantMove(Vec2(5, 7));
+        EXPECT_EQ(n->getNumberOfRunningActions(), 1u);
+        EXPECT_EQ(manager->getNumberOfRunningActionsInTarget(n), 1u);
+        c.meanwhile(n);
+        step();
+        if (c.entersLater) {
+            EXPECT_EQ(n->getPosition(), Vec2(0, 0)) << "not yet";
+            scene->addChild(n);
+        }
+        step();
+        EXPECT_EQ(n->getPosition(), c.after);
+        n->resume();
+        n->removeFromParentAndCleanup(true);
+    }
+    // Removed with clean-up before its step, the node goes and its move with it.
+    int deaths = 0;
+    SpyNode* doomed = SpyNode::create("doomed", nullptr, &deaths);
+    scene->addChild(doomed);
+    doomed->runInstantMove(Vec2(1, 1));
+    doomed->removeFromParentAndCleanup(true);
+    EXPECT_EQ(manager->getNumberOfRunningActions(), 0u);
+    step();
+    EXPECT_EQ(deaths, 1);
+    step();
 }
 
 TEST_F(Actions, RotateToTakesTheShortWay) {

@@ -9,14 +9,18 @@
 #include <engine/platform/Capture.h>
 #include <engine/render/OffscreenBackend.h>
 #include <engine/render/SceneRenderer.h>
+#include <engine/scene/DrawNode.h>
+#include <engine/scene/Label.h>
 #include <engine/scene/Scene.h>
 #include <engine/scene/Sprite.h>
 #include <engine/testing/Harness.h>
+#include <engine/ui/Panel.h>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <fstream>
+#include <random>
 
 namespace {
 
@@ -157,9 +161,9 @@ TEST(Capture, IsDrawnThroughTheLiveBackEndWithoutUploadingAgain) {
     }
 }
 
-// Headless, a capture uploads every picture it draws to a back end of its own: one off
-// the view or under an opaque cover would be uploaded for nothing (the stage's clear had
-// 36 MB of parked enemies and covered skies).
+// Headless, a capture draws on a back end of its own and uploads to it only what its own
+// blits leave to SDL; one off the view or under an opaque cover would be uploaded for
+// nothing (the stage's clear had 36 MB of parked enemies and covered skies).
 TEST(Capture, LeavesOutWhatNoPixelShowsAndGivesThePictureOfEverythingDrawn) {
     engine::testing::Harness h;
     Scene* scene = Scene::create();
@@ -201,6 +205,132 @@ TEST(Capture, LeavesOutWhatNoPixelShowsAndGivesThePictureOfEverythingDrawn) {
     EXPECT_EQ(covered->uploads().size(), before[0]);
     EXPECT_EQ(offView->uploads().size(), before[1]);
     EXPECT_EQ(shown->uploads().size(), before[2] + 1);
+}
+
+// A picture with every alpha: clear, solid and translucent texels in patches.
+Texture2D* patchyTexture(int w, int h, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<Color4B> patches(16);
+    for (Color4B& c : patches) {
+        const std::uint8_t alphas[] = {0, 255, static_cast<std::uint8_t>(rng() % 256)};
+        c = Color4B(rng() % 256, rng() % 256, rng() % 256, alphas[rng() % 3]);
+    }
+    return makeTexture(w, h, [&](int x, int y) { return patches[(y * 4 / h) * 4 + x * 4 / w]; });
+}
+
+// What the stage's frames hold, each kind once or more: opaque skies (plain and tinted),
+// unscaled, stretched, shrunk, turned, mirrored, faded, tinted and additive pictures, a
+// clip cutting a stretched one, a picture scaled to nothing, labels and drawing nodes.
+struct EveryKind {
+    Scene* scene;
+    Texture2D* sky;       // opaque, unscaled at the design size: copied from its CPU copy
+    Texture2D* patchy;    // unscaled, stretched, shrunk, turned, faded, tinted
+    Texture2D* mirrored;  // SDL's: mirrored
+    Texture2D* clipped;   // SDL's: stretched and cut by a clip inside the target
+};
+
+EveryKind everyKindScene() {
+    Scene* scene = Scene::create();
+    auto add = [&](Node* n, Vec2 at, float scale = 1, float turn = 0) {
+        n->setPosition(at);
+        n->setScale(scale);
+        n->setRotation(turn);
+        scene->addChild(n);
+        return n;
+    };
+    auto sprite = [](Texture2D* t) { return Sprite::createWithTexture(t); };
+    Sprite* sky = sprite(
+        makeTexture(640, 1080, [](int x, int y) { return Color4B(x % 256, y % 256, 90, 255); }));
+    sky->setAnchorPoint(Vec2::ANCHOR_BOTTOM_LEFT);
+    add(sky, {0, -60});
+    Sprite* dusk = sprite(solidTexture(300, 200, Color4B(200, 120, 40, 255)));
+    dusk->setColor(Color3B(255, 128, 128));
+    add(dusk, {480, 860});
+    Texture2D* patchy = patchyTexture(64, 48, 7);
+    add(sprite(patchy), {100.5f, 700.25f});
+    add(sprite(patchy), {300, 600}, 3.3f);
+    add(sprite(patchy), {500, 600}, 0.6f);
+    add(sprite(patchy), {120, 450}, 1.4f, 30);
+    Sprite* mirrored = sprite(patchyTexture(40, 40, 8));
+    mirrored->setFlippedX(true);
+    add(mirrored, {400, 420}, 2);
+    Sprite* faded = sprite(patchy);
+    faded->setOpacity(128);
+    add(faded, {220, 300});
+    Sprite* tinted = sprite(patchy);
+    tinted->setColor(Color3B(90, 200, 255));
+    add(tinted, {320, 300}, 1.7f);
+    Sprite* glow = sprite(patchyTexture(32, 32, 9));
+    glow->setBlendMode(BlendMode::Additive);
+    add(glow, {420, 300}, 2.5f, 75);
+    add(sprite(patchy), {560, 200}, 0);
+    ui::Panel* clip = ui::Panel::create();
+    clip->setClippingEnabled(true);
+    clip->setContentSize(Size(120, 90));
+    Texture2D* clipped = patchyTexture(48, 48, 10);
+    clip->addChild(sprite(clipped));
+    clip->getChildren().at(0)->setPosition(40, 40);
+    clip->getChildren().at(0)->setScale(2.2f);
+    add(clip, {60, 120});
+    Label* label = Label::createWithTTF("Krill x0042", "fonts/JKG-M_3.ttf", 30);
+    add(label, {400, 120});
+    add(Label::createWithTTF("だいじょうぶ", "fonts/JKG-M_3.ttf", 24), {420, 60}, 1.3f);
+    DrawNode* shapes = DrawNode::create();
+    shapes->drawDot({200, 800}, 70, Color4F(1, 1, 0.5f, 0.6f));
+    shapes->drawSegment({20, 40}, {620, 260}, 6, Color4F(0.2f, 0.9f, 0.4f, 1));
+    const Vec2 poly[] = {{500, 700}, {620, 740}, {600, 900}, {470, 860}};
+    shapes->drawSolidPoly(poly, 4, Color4F(0.9f, 0.3f, 0.7f, 0.5f));
+    add(shapes, {0, 0});
+    return {scene, sky->getTexture(), patchy, mirrored->getTexture(), clipped};
+}
+
+// The picture as a capture drew it before its own blits: SDL into a target texture,
+// every picture uploaded, smoothly sampled; the same culled list.
+Image sdlTargetCapture(Node* scene, Size sizePx) {
+    auto sdl = OffscreenBackend::create(1, 1);
+    EXPECT_NE(sdl, nullptr);
+    Image out;
+    if (!sdl) return out;
+    sdl->setLinearFiltering(true);
+    DrawList list;
+    list.setViewRect(Rect(0, 0, 640, 960), sizePx == Size(640, 960));
+    SceneRenderer::buildDrawList(list, scene, nullptr);
+    EXPECT_TRUE(sdl->drawToImage(list, Size(640, 960), sizePx, Color4B(0, 0, 0, 255), out));
+    return out;
+}
+
+TEST(Capture, HeadlessTheOwnBlitsGiveThePixelsSdlDrewIntoATargetAndUploadOnlyWhatSdlDraws) {
+    for (const Size sizePx : {Size(640, 960), Size(320, 480), Size(500, 600)}) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(sizePx.width)) + "x" +
+                     std::to_string(static_cast<int>(sizePx.height)));
+        engine::testing::Harness h;
+        const EveryKind kinds = everyKindScene();
+        Scene* scene = kinds.scene;
+        Director::getInstance()->runWithScene(scene);
+        h.step(1);
+        const Image expected = sdlTargetCapture(scene, sizePx);
+        auto uploads = [](Texture2D* t) { return t->uploads().size(); };
+        const std::size_t before[] = {uploads(kinds.sky), uploads(kinds.patchy),
+                                      uploads(kinds.mirrored), uploads(kinds.clipped)};
+
+        Image shot;
+        ASSERT_TRUE(renderToImage(scene, nullptr, sizePx, shot));
+        ASSERT_EQ(shot.width, static_cast<int>(sizePx.width));
+        ASSERT_EQ(shot.height, static_cast<int>(sizePx.height));
+        EXPECT_EQ(differingPixels(shot, expected), 0);
+        // Again with the same back end: what it uploaded the first time is reused.
+        Image again;
+        ASSERT_TRUE(renderToImage(scene, nullptr, sizePx, again));
+        EXPECT_EQ(differingPixels(again, expected), 0);
+
+        // Scaled, the opaque sky is SDL's; the game captures at the design size.
+        if (sizePx == Size(640, 960)) {
+            EXPECT_EQ(uploads(kinds.sky), before[0]) << "drawn from its CPU copy";
+        }
+        EXPECT_EQ(uploads(kinds.patchy), before[1]) << "drawn from its CPU copy";
+        EXPECT_EQ(uploads(kinds.mirrored), before[2] + 1) << "SDL draws it";
+        EXPECT_EQ(uploads(kinds.clipped), before[3] + 1) << "SDL draws it";
+    }
 }
 
 TEST(Capture, UnwritableWritablePathCallsBackWithFalse) {

@@ -161,9 +161,10 @@ TEST(RenderBackend, ConsecutiveGeometryWithEqualStateMergesIntoOneCommand) {
     list.addQuad(a, corners, uv, kWhite);
     EXPECT_EQ(list.commands().size(), 3u);
 
-    // One SDL geometry call per command.
+    // One SDL geometry call per command (the back end's own blits would draw these).
     auto backend = OffscreenBackend::create(640, 960);
     ASSERT_NE(backend, nullptr);
+    backend->setDrawsStretchedQuads(false);
     SceneRenderer::buildDrawList(list, root, nullptr);
     backend->beginFrame(kClear);
     backend->drawList(list);
@@ -188,34 +189,44 @@ TEST(RenderBackend, SpriteBatchChildrenDrawAsOneCommandOfTheSharedTexture) {
     EXPECT_TRUE(pixelIs(image, 145, 105, kRed));
 }
 
-TEST(RenderBackend, TextureChangesAreUploadedAgain) {
-    Texture2D* texture = solidTexture(10, 10, kRed);
-    Sprite* s = Sprite::createWithTexture(texture);
-    s->setPosition(100, 100);
-    auto backend = OffscreenBackend::create(640, 960);
-    ASSERT_NE(backend, nullptr);
-    auto drawOnce = [&] {
-        DrawList list;
-        SceneRenderer::buildDrawList(list, s, nullptr);
-        backend->beginFrame(kClear);
-        backend->drawList(list);
-        Image image;
-        backend->readPixels(image);
-        return image;
+TEST(RenderBackend, TextureChangesAreDrawnAndUploadedAgain) {
+    struct Case {
+        const char* name;
+        bool ownBlits;        // the back end copies the picture itself, from its CPU copy
+        std::size_t uploads;  // upload entries the texture ends with
     };
-    EXPECT_TRUE(pixelIs(drawOnce(), 100, 100, kRed));
-    const std::vector<std::uint8_t> blue(10 * 10 * 4, 0);
-    std::vector<std::uint8_t> px = blue;
-    for (std::size_t i = 0; i < px.size(); i += 4) px[i + 2] = 255, px[i + 3] = 255;
-    texture->updateRGBA(10, 10, px.data());
-    EXPECT_TRUE(pixelIs(drawOnce(), 100, 100, kBlue));
-    EXPECT_EQ(texture->uploads().size(), 1u);
+    for (const Case& c : {Case{"through SDL", false, 1}, Case{"own blits", true, 0}}) {
+        SCOPED_TRACE(c.name);
+        Texture2D* texture = solidTexture(10, 10, kRed);
+        Sprite* s = Sprite::createWithTexture(texture);
+        s->setPosition(100, 100);
+        auto backend = OffscreenBackend::create(640, 960);
+        ASSERT_NE(backend, nullptr);
+        backend->setDrawsStretchedQuads(c.ownBlits);
+        auto drawOnce = [&] {
+            DrawList list;
+            SceneRenderer::buildDrawList(list, s, nullptr);
+            backend->beginFrame(kClear);
+            backend->drawList(list);
+            Image image;
+            backend->readPixels(image);
+            return image;
+        };
+        EXPECT_TRUE(pixelIs(drawOnce(), 100, 100, kRed));
+        std::vector<std::uint8_t> px(10 * 10 * 4, 0);
+        for (std::size_t i = 0; i < px.size(); i += 4) px[i + 2] = 255, px[i + 3] = 255;
+        texture->updateRGBA(10, 10, px.data());
+        EXPECT_TRUE(pixelIs(drawOnce(), 100, 100, kBlue));
+        EXPECT_EQ(texture->uploads().size(), c.uploads);
+        EXPECT_EQ(backend->getUploadCount(), c.uploads * 2);
+    }
 }
 
 TEST(RenderBackend, ABackEndThatReleasesCpuCopiesKeepsDrawingFromItsUpload) {
     Texture2D* texture = solidTexture(10, 10, kRed);
     Sprite* s = Sprite::createWithTexture(texture);
     s->setPosition(100, 100);
+    s->setFlippedX(true);  // mirrored: SDL draws it, from an upload
     auto backend = OffscreenBackend::create(640, 960);
     ASSERT_NE(backend, nullptr);
     backend->setReleasesCpuCopies(true);

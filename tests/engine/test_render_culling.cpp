@@ -68,7 +68,7 @@ struct CullCase {
     std::function<Node*()> build;
 };
 
-TEST(DrawCulling, TransparentGeometryIssuesNoDrawCommand) {
+TEST(DrawCulling, TransparentOrShrunkGeometryIssuesNoDrawCommand) {
     const CullCase cases[] = {
         {"panel layer at opacity 0",
          [] {
@@ -101,6 +101,14 @@ TEST(DrawCulling, TransparentGeometryIssuesNoDrawCommand) {
              fill->drawDot({320, 480}, 200, Color4F(0, 1, 0, 0));
              return static_cast<Node*>(fill);
          }},
+        {"picture scaled to nothing (a header folded away)",
+         [] {
+             Sprite* s = textured(redBlueTexture(64, 32), 320, 75);
+             s->setScale(0);
+             return static_cast<Node*>(s);
+         }},
+        {"block of no width", [] { return static_cast<Node*>(colourBlock(100, 100, 0, 300)); }},
+        {"block of no height", [] { return static_cast<Node*>(colourBlock(100, 100, 300, 0)); }},
     };
     for (const CullCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -23,12 +23,15 @@ struct Frame {
     bool someTints;  // a third tinted or faded (SDL's generated blitters, not the plain one)
     bool additive = false;
     bool windowWay = false;  // bilinear sampling set, CPU copies freed: the software window
+    // An opaque sheet, culling on: written without blending (tints keep alpha 255 so
+    // the command stays opaque; they stay with SDL among copies of ours).
+    bool opaque = false;
 };
 
 DrawList randomList(std::mt19937& rng, Texture2D* sheet, Texture2D* background, const Frame& f) {
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     DrawList list;
-    list.setCulling(false);
+    list.setCulling(f.opaque);
     list.addRect(background, AffineTransform::IDENTITY, Rect(0, 0, 640, 960), Rect(0, 0, 1, 1),
                  Color4B(255, 255, 255, 255));
     if (f.additive) list.setBlendMode(BlendMode::Additive);
@@ -46,7 +49,7 @@ DrawList randomList(std::mt19937& rng, Texture2D* sheet, Texture2D* background, 
         Color4B colour(255, 255, 255, 255);
         if (f.someTints && i % 3 == 0)
             colour = Color4B(255, static_cast<std::uint8_t>(255 * unit(rng)), 255,
-                             static_cast<std::uint8_t>(255 * unit(rng)));
+                             f.opaque ? 255 : static_cast<std::uint8_t>(255 * unit(rng)));
         list.addRect(sheet, AffineTransform::IDENTITY, Rect(x, y, u1 - u0, v1 - v0), uv, colour);
     }
     return list;
@@ -74,6 +77,8 @@ TEST(UnscaledCopies, OwnBlendsGiveSdlsPixelsInEveryCase) {
         {"additive, tinted and faded, under a clip", true, true, true, true},
         {"the window's way", false, true, true, false, true},
         {"the window's way, additive, under a clip", true, true, true, true, true},
+        {"opaque, among tinted ones", false, true, true, false, false, true},
+        {"opaque, the window's way, under a clip", true, true, true, false, true, true},
     };
     for (const Frame& f : frames) {
         SCOPED_TRACE(f.name);
@@ -86,6 +91,9 @@ TEST(UnscaledCopies, OwnBlendsGiveSdlsPixelsInEveryCase) {
             return Color4B(byte(rng), byte(rng), byte(rng), y % 9 == 4 ? 0 : byte(rng));
         })
                                             : sheet;
+        if (f.opaque)
+            frameSheet = makeTexture(
+                61, 47, [&](int, int) { return Color4B(byte(rng), byte(rng), byte(rng), 255); });
         Texture2D* frameBackground = f.windowWay ? makeTexture(640, 960, [&](int, int) {
             return Color4B(byte(rng), byte(rng), byte(rng), byte(rng));
         })
@@ -93,8 +101,50 @@ TEST(UnscaledCopies, OwnBlendsGiveSdlsPixelsInEveryCase) {
         for (int round = 0; round < 4; ++round) {
             const DrawList list = randomList(rng, frameSheet, frameBackground, f);
             SCOPED_TRACE("round " + std::to_string(round));
+            if (f.opaque) {
+                ASSERT_EQ(list.commands().size(), 2u);
+                EXPECT_TRUE(list.commands()[1].opaque);
+            }
             expectOwnBlitsGiveSdlsPixels(
                 *backend, list, [&] { return backend->getOwnCopiesLastList(); }, 20);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UnscaledCopies, VisibleRunsAreEachRowsStretchesOfTexelsThatShow) {
+    std::mt19937 rng(7);
+    for (int w : {1, 3, 4, 5, 8, 13, 64, 67}) {
+        SCOPED_TRACE("width " + std::to_string(w));
+        // Stretches of clear and showing texels of every length, alpha 1 among them.
+        std::vector<std::uint8_t> alpha;
+        bool clear = rng() % 2 == 0;
+        while (alpha.size() < static_cast<std::size_t>(w) * 9) {
+            const std::size_t length = rng() % 12;
+            for (std::size_t k = 0; k < length; ++k)
+                alpha.push_back(clear ? 0 : static_cast<std::uint8_t>(1 + rng() % 255));
+            clear = !clear;
+        }
+        Texture2D* texture =
+            makeTexture(w, 9, [&](int x, int y) { return Color4B(9, 9, 9, alpha[y * w + x]); });
+        const Texture2D::VisibleRuns* runs = texture->visibleRuns();
+        ASSERT_NE(runs, nullptr);
+        ASSERT_EQ(runs->rowStart.size(), 10u);
+        for (int y = 0; y < 9; ++y) {
+            std::vector<std::uint16_t> expected;
+            for (int x = 0; x < w; ++x) {
+                const bool shows = alpha[y * w + x] != 0;
+                const bool before = x > 0 && alpha[y * w + x - 1] != 0;
+                if (shows && !before) expected.push_back(static_cast<std::uint16_t>(x));
+                if (!shows && before) expected.push_back(static_cast<std::uint16_t>(x));
+            }
+            if (expected.size() % 2) expected.push_back(static_cast<std::uint16_t>(w));
+            const std::vector<std::uint16_t> got(runs->spans.begin() + runs->rowStart[y],
+                                                 runs->spans.begin() + runs->rowStart[y + 1]);
+            EXPECT_EQ(got, expected) << "row " << y;
         }
     }
 }

@@ -10,6 +10,10 @@ namespace engine {
 
 ActionManager::~ActionManager() { removeAllActions(); }
 
+bool ActionManager::isRemoved(const Entry& e) const {
+    return e.action ? e.action->managerRemoved_ : e.target == nullptr;
+}
+
 void ActionManager::addAction(Action* action, Node* target) {
     if (!action || !target) return;
     if (action->managed_) {
@@ -31,8 +35,24 @@ void ActionManager::addAction(Action* action, Node* target) {
     action->managed_ = true;
     action->started_ = false;
     action->target_ = action->originalTarget_ = target;
-    actions_.push_back(action);
+    actions_.push_back({action, nullptr, {}});
     target->actions_.push_back(action);
+}
+
+void ActionManager::addInstantMove(Node* target, const Vec2& delta) {
+    if (!target) return;
+    actions_.push_back({nullptr, target, delta});
+    ++target->pendingMoves_;
+}
+
+void ActionManager::dropMovesOf(Node* target) {
+    for (Entry& e : actions_) {
+        if (e.action || e.target != target) continue;
+        e.target = nullptr;
+        --target->pendingMoves_;
+        hasRemoved_ = true;
+        if (target->pendingMoves_ == 0) break;
+    }
 }
 
 void ActionManager::stopAction(Action* action) {
@@ -62,7 +82,15 @@ void ActionManager::removeAction(Action* action) {
 }
 
 void ActionManager::removeAllActionsFromTarget(Node* target) {
-    if (!target || target->actions_.empty()) return;
+    if (!target) return;
+    if (target->pendingMoves_ > 0) {
+        dropMovesOf(target);
+        if (target->actions_.empty()) {
+            if (!stepping_) compact();
+            return;
+        }
+    }
+    if (target->actions_.empty()) return;
     // markRemoved edits the node's list; work from a copy.
     const std::vector<Action*> own = target->actions_;
     for (Action* action : own) {
@@ -88,13 +116,13 @@ Action* ActionManager::getActionByTag(int tag, const Node* target) const {
 }
 
 std::size_t ActionManager::getNumberOfRunningActionsInTarget(const Node* target) const {
-    return target ? target->actions_.size() : 0;
+    return target ? target->getNumberOfRunningActions() : 0;
 }
 
 std::size_t ActionManager::getNumberOfRunningActions() const {
     std::size_t n = 0;
-    for (const Action* action : actions_)
-        if (!action->managerRemoved_) ++n;
+    for (const Entry& e : actions_)
+        if (!isRemoved(e)) ++n;
     return n;
 }
 
@@ -103,7 +131,20 @@ void ActionManager::update(float dtSec) {
     // Actions started during this step wait for the next one.
     const std::size_t count = actions_.size();
     for (std::size_t i = 0; i < count; ++i) {
-        Action* action = actions_[i];
+        Action* action = actions_[i].action;
+        if (!action) {
+            Node* target = actions_[i].target;
+            if (!target || target->isActivityPaused()) continue;
+            // MoveBy::create(0, delta)'s one step, started and finished at once.
+            const Vec2 current = target->getPosition();
+            Vec2 start = current;
+            start += current - current;
+            target->setPosition(start + actions_[i].delta * 1.0f);
+            actions_[i].target = nullptr;
+            --target->pendingMoves_;
+            hasRemoved_ = true;
+            continue;
+        }
         if (action->managerRemoved_) continue;
         Node* target = action->getOriginalTarget();
         if (!target || target->isActivityPaused()) continue;
@@ -128,9 +169,10 @@ void ActionManager::compact() {
     if (compacting_) return;
     compacting_ = true;
     hasRemoved_ = false;
-    // Releasing can run destructors that remove more actions; loop until quiet.
-    while (!removed_.empty()) {
-        std::erase_if(actions_, [](const Action* a) { return a->managerRemoved_; });
+    // Releasing can run destructors that remove more actions; loop until quiet. Done
+    // instant moves go in the first pass.
+    do {
+        std::erase_if(actions_, [this](const Entry& e) { return isRemoved(e); });
         releasing_.swap(removed_);
         for (Action* action : releasing_) {
             action->managed_ = false;
@@ -138,12 +180,20 @@ void ActionManager::compact() {
             action->release();
         }
         releasing_.clear();
-    }
+    } while (!removed_.empty());
     compacting_ = false;
 }
 
 void ActionManager::removeAllActions() {
-    const std::vector<Action*> all = actions_;
+    std::vector<Action*> all;
+    for (Entry& e : actions_) {
+        if (e.action) {
+            all.push_back(e.action);
+        } else if (e.target) {
+            --e.target->pendingMoves_;
+            e.target = nullptr;
+        }
+    }
     for (Action* action : all) {
         if (!action->managerRemoved_) {
             stopAction(action);

@@ -7,25 +7,41 @@
 #include <engine/render/SceneRenderer.h>
 #include <engine/scene/Scene.h>
 
+#include <cmath>
 #include <memory>
 
 namespace engine {
 
 namespace {
 
-// For captures with no back end drawing the frames (tests, tools): one kept for all
-// of them, so each texture is uploaded to it once. Its own output is never read.
+// For captures with no back end drawing the frames (headless, tests, tools): one kept
+// for all of them, drawing 1:1 into a surface of the capture's size with its own blits,
+// smoothly sampled, from the pictures' CPU copies; only what those blits leave to SDL
+// is uploaded to it (once). The pixels are those of SDL drawing into a target texture,
+// which uploaded every picture shown (27 MB at the stage's clear).
 std::unique_ptr<OffscreenBackend>& keptBackend() {
     static std::unique_ptr<OffscreenBackend> backend;
     return backend;
 }
 
-RenderBackend* captureBackend() {
-    if (FrameRenderer* frames = Director::getInstance()->getFrameRenderer())
-        if (RenderBackend* live = frames->getRenderBackend()) return live;
+OffscreenBackend* keptBackendSized(int w, int h) {
     std::unique_ptr<OffscreenBackend>& kept = keptBackend();
-    if (!kept) kept = OffscreenBackend::create(1, 1);
+    if (kept && !(kept->getOutputSize() == Size(static_cast<float>(w), static_cast<float>(h))))
+        kept.reset();
+    if (!kept) {
+        kept = OffscreenBackend::create(w, h);
+        if (kept) {
+            kept->setLinearFiltering(true);
+            kept->setFindsVisibleRuns(false);
+        }
+    }
     return kept.get();
+}
+
+RenderBackend* liveBackend() {
+    if (FrameRenderer* frames = Director::getInstance()->getFrameRenderer())
+        return frames->getRenderBackend();
+    return nullptr;
 }
 
 }  // namespace
@@ -33,9 +49,13 @@ RenderBackend* captureBackend() {
 void releaseCaptureBackend() { keptBackend().reset(); }
 
 bool renderToImage(Node* scene, Node* overlay, Size sizePx, Image& out) {
-    RenderBackend* backend = captureBackend();
-    if (!backend) return false;
     const Size design = Director::getInstance()->getWinSize();
+    const int w = static_cast<int>(std::lround(sizePx.width));
+    const int h = static_cast<int>(std::lround(sizePx.height));
+    if (w <= 0 || h <= 0 || design.width <= 0 || design.height <= 0) return false;
+    RenderBackend* live = liveBackend();
+    OffscreenBackend* kept = live ? nullptr : keptBackendSized(w, h);
+    if (!live && !kept) return false;
     DrawList list;
     // Culled against the view as the frames are: what lies off it or under an opaque
     // sky is neither uploaded nor drawn (the stage's clear left 36 MB of pictures to
@@ -44,7 +64,14 @@ bool renderToImage(Node* scene, Node* overlay, Size sizePx, Image& out) {
     SceneRenderer::buildDrawList(list, scene, overlay);
     // The live back end draws it into an image of its own, smoothly sampled (the picture
     // is for people, and sprites are often scaled), with the textures it has already.
-    return backend->drawToImage(list, design, sizePx, Color4B(0, 0, 0, 255), out);
+    if (live) return live->drawToImage(list, design, sizePx, Color4B(0, 0, 0, 255), out);
+    kept->getView()->setDesignResolutionSize(design.width, design.height,
+                                             ResolutionPolicy::SHOW_ALL);
+    kept->setNextFrameCovered(list.coversView());
+    kept->beginFrame(Color4B(0, 0, 0, 255));
+    kept->drawList(list);
+    kept->endFrame();
+    return kept->readPixels(out);
 }
 
 bool captureSceneToFile(const std::string& fullPath, ImageFormat format, Size sizePx) {

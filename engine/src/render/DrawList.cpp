@@ -153,6 +153,8 @@ void DrawList::addQuad(Texture2D* texture, const Vec2 corners[4], const Vec2 uv[
             const float minY = std::min({corners[0].y, corners[1].y, corners[2].y, corners[3].y});
             const float maxY = std::max({corners[0].y, corners[1].y, corners[2].y, corners[3].y});
             if (outside(visible, minX, minY, maxX, maxY)) return;
+            // Shrunk to a line or a point (a header scaled to nothing): no pixel inside.
+            if (minX == maxX || minY == maxY) return;
             // Opaque over the whole view: "over" with alpha 255 writes the source as it
             // is, so nothing drawn before can show. The clip must not cut it.
             const bool opaque =

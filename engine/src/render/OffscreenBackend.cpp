@@ -3,8 +3,6 @@
 
 #include <SDL.h>
 
-#include <cstring>
-
 namespace engine {
 
 std::unique_ptr<OffscreenBackend> OffscreenBackend::create(int widthPx, int heightPx) {
@@ -48,12 +46,15 @@ bool OffscreenBackend::readPixels(Image& out) {
     out.width = surface_->w;
     out.height = surface_->h;
     const std::size_t row = static_cast<std::size_t>(out.width) * 4;
-    out.rgba.resize(row * out.height);
-    for (int y = 0; y < out.height; ++y)
-        std::memcpy(&out.rgba[row * y],
-                    static_cast<const std::uint8_t*>(surface_->pixels) +
-                        static_cast<std::size_t>(y) * surface_->pitch,
-                    row);
+    const auto* pixels = static_cast<const std::uint8_t*>(surface_->pixels);
+    // Appended row by row rather than zeroed first and copied over: a capture's picture
+    // is 2.4 MB of memory the process has not touched yet.
+    out.rgba.clear();
+    out.rgba.reserve(row * out.height);
+    for (int y = 0; y < out.height; ++y) {
+        const std::uint8_t* from = pixels + static_cast<std::size_t>(y) * surface_->pitch;
+        out.rgba.insert(out.rgba.end(), from, from + row);
+    }
     return true;
 }
 

@@ -99,6 +99,8 @@ bool stretchedQuad(const DrawList& list, const DrawCommand& command, std::uint32
     return true;
 }
 
+bool plainWhite(const SDL_Color& c) { return c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255; }
+
 // The quad starting at index i of the command as DrawList::addQuad makes it, in one
 // colour, whatever its turn (software::planTurnedQuad decides whether it is ours).
 bool turnedQuad(const DrawList& list, const DrawCommand& command, std::uint32_t i,
@@ -328,14 +330,17 @@ void SdlRenderBackend::drawList(const DrawList& list) {
 
         // Opaque "over" writes the source as it is: copying is the same, and cheaper.
         const SDL_BlendMode blend = command.opaque ? SDL_BLENDMODE_NONE : sdlBlend(command.blend);
-        Texture2D* const picture = command.texture;
+        Texture2D* const source = command.texture;
         SDL_Texture* texture = nullptr;
+        bool tried = false;
         bool uploadedLate = false;  // its CPU copy is read below until the command ends
-        auto sdlTexture = [&](bool late) {
-            if (texture || !picture) return texture;
-            texture = static_cast<SDL_Texture*>(textureFor(picture, !late));
-            if (!texture) return texture;
-            uploadedLate = late;
+        auto sdlTexture = [&](bool late) -> SDL_Texture* {
+            if (tried) return texture;
+            tried = true;
+            const bool had = hasUpload(source);
+            texture = static_cast<SDL_Texture*>(textureFor(source, !late));
+            if (!texture) return nullptr;
+            uploadedLate = late && !had;
             SDL_SetTextureBlendMode(texture, blend);
             // Captures sample smoothly on a back end that does not: follow the setting.
             const SDL_ScaleMode scale =
@@ -345,18 +350,20 @@ void SdlRenderBackend::drawList(const DrawList& list) {
                 SDL_SetTextureScaleMode(texture, scale);
             return texture;
         };
-        // A picture not yet uploaded that our own blits may draw is read from its CPU
-        // copy, and handed to SDL only if SDL has to draw some of it: most never are, and
-        // an upload (fresh pages filled, then the copy freed) was most of a screen change.
-        const bool mayStayOurs =
-            target && picture && !command.opaque && picture->getSurface() && !hasUpload(picture);
-        if (picture && !mayStayOurs && !sdlTexture(false)) continue;
+        // A picture our own blits can read from its CPU copy is uploaded only once SDL
+        // must draw some of it: most never are. A capture's back end would otherwise copy
+        // every picture it shows (27 MB at the stage's clear), and the game's window
+        // filled fresh pages with each screen's pictures and freed their decoded copies
+        // (most of a screen change). Uploaded partway through the command, the CPU copy
+        // goes only once the command is drawn: our blits of its other quads read it.
+        const bool uploadLater = target && source && source->hasCpuCopy() && !hasUpload(source);
+        if (source && !uploadLater && !sdlTexture(false)) continue;
         SDL_SetRenderDrawBlendMode(renderer_, blend);
 
         const DrawVertex& first = vertices[command.firstVertex];
         auto geometry = [&](std::uint32_t fromIndex, std::uint32_t count) {
             if (count == 0) return;
-            if (picture && !sdlTexture(true)) return;
+            if (source && !sdlTexture(true)) return;
             SDL_RenderGeometryRaw(renderer_, texture, xy + 2 * command.firstVertex,
                                   2 * sizeof(float),
                                   reinterpret_cast<const SDL_Color*>(&first.color),
@@ -369,7 +376,7 @@ void SdlRenderBackend::drawList(const DrawList& list) {
         // One-colour triangles: ours when SDL would fill them as triangles (SoftwareTriangles.h).
         const float* commandXy = xy + 2 * command.firstVertex;
         const std::uint32_t* commandIndices = indices.data() + command.firstIndex;
-        if (target && !picture && command.blend == BlendMode::Normal &&
+        if (target && !source && command.blend == BlendMode::Normal &&
             software::planFills(target, commandXy, &first, commandIndices, command.indexCount)) {
             SDL_RenderFlush(renderer_);
             ownFills_ += software::drawFills(
@@ -380,7 +387,7 @@ void SdlRenderBackend::drawList(const DrawList& list) {
                 });
             continue;
         }
-        if (!target || !picture || command.opaque) {
+        if (!target || !source) {
             geometry(0, command.indexCount);
             continue;
         }
@@ -391,18 +398,22 @@ void SdlRenderBackend::drawList(const DrawList& list) {
         bool looked = false, locked = false;
         auto findTexels = [&] {
             looked = true;
-            if (SDL_Surface* cpu = command.texture->getSurface()) {
+            if (SDL_Surface* cpu = source->getSurface()) {
                 texels = {static_cast<const std::uint8_t*>(cpu->pixels), cpu->pitch, cpu->w,
                           cpu->h};
             } else {
                 void* pixels = nullptr;
                 int pitch = 0, w = 0, h = 0;
+                if (!sdlTexture(false)) return;
                 SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
                 if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return;
                 texels = {static_cast<const std::uint8_t*>(pixels), pitch, w, h};
                 locked = true;
             }
-            runs = command.texture->visibleRuns(texels.pixels, texels.pitch);
+            // Written as they are, opaque pictures need no runs.
+            if (!command.opaque)
+                runs = findsVisibleRuns_ ? source->visibleRuns(texels.pixels, texels.pitch)
+                                         : source->knownVisibleRuns();
         };
         // Stretched, unscaled and turned quads go to our own blits, the rest to SDL, in order.
         std::uint32_t pending = 0;  // indices not yet handed to SDL, from this one
@@ -412,10 +423,12 @@ void SdlRenderBackend::drawList(const DrawList& list) {
             software::TurnedQuad turned;
             software::TurnedPlan turnedPlan;
             const bool upright = stretchedQuad(list, command, i, xy, linearFiltering_, quad);
+            // Written without blending, only a plain white unscaled copy is ours.
+            if (command.opaque && !(upright && plainWhite(quad.color))) continue;
             if (!upright && !turnedQuad(list, command, i, xy, turned)) continue;
             if (!looked) findTexels();
-            const bool stretched =
-                upright && software::planStretchedQuad(target, clip, texels, quad, plan);
+            const bool stretched = upright && !command.opaque &&
+                                   software::planStretchedQuad(target, clip, texels, quad, plan);
             const bool copy =
                 upright && !stretched && software::planCopy(target, texels, quad, plan);
             if (!stretched && !copy &&
@@ -424,7 +437,10 @@ void SdlRenderBackend::drawList(const DrawList& list) {
             geometry(pending, i - pending);
             SDL_RenderFlush(renderer_);
             if (copy) {
-                software::drawCopy(target, clip, texels, runs, quad, plan);
+                if (command.opaque)
+                    software::drawOpaqueCopy(target, clip, texels, plan);
+                else
+                    software::drawCopy(target, clip, texels, runs, quad, plan);
                 pending = i + 6;
                 ++ownCopies_;
             } else if (!stretched) {
@@ -441,7 +457,7 @@ void SdlRenderBackend::drawList(const DrawList& list) {
         }
         geometry(pending, command.indexCount - pending);
         if (locked) SDL_UnlockTexture(texture);
-        if (uploadedLate && releasesCpuCopies_) picture->releaseCpuCopy();
+        if (uploadedLate && releasesCpuCopies_) source->releaseCpuCopy();
     }
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);

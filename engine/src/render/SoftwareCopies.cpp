@@ -113,6 +113,34 @@ bool planCopy(SDL_Surface* target, const Texels& texels, const Quad& q, Plan& p)
     return planWholePixels(target, texels, q, p) && p.sw == p.dw && p.sh == p.dh;
 }
 
+namespace {
+
+// The part of the planned copy inside clip and the target; false when none is.
+bool visiblePart(SDL_Surface* target, const SDL_Rect& clip, const Plan& p, SDL_Rect& visible) {
+    const SDL_Rect quad{p.dx, p.dy, p.dw, p.dh};
+    const SDL_Rect bounds{0, 0, target->w, target->h};
+    SDL_Rect within;
+    return SDL_IntersectRect(&quad, &clip, &within) &&
+           SDL_IntersectRect(&within, &bounds, &visible);
+}
+
+}  // namespace
+
+void drawOpaqueCopy(SDL_Surface* target, const SDL_Rect& clip, const Texels& texels,
+                    const Plan& p) {
+    SDL_Rect visible;
+    if (!visiblePart(target, clip, p, visible)) return;
+    for (int y = visible.y; y < visible.y + visible.h; ++y) {
+        const std::uint8_t* src = texels.pixels +
+                                  static_cast<std::size_t>(p.sy + (y - p.dy)) * texels.pitch +
+                                  static_cast<std::size_t>(p.sx + (visible.x - p.dx)) * 4;
+        std::uint8_t* dst = static_cast<std::uint8_t*>(target->pixels) +
+                            static_cast<std::size_t>(y) * target->pitch +
+                            static_cast<std::size_t>(visible.x) * 4;
+        std::memcpy(dst, src, static_cast<std::size_t>(visible.w) * 4);
+    }
+}
+
 void drawCopy(SDL_Surface* target, const SDL_Rect& clip, const Texels& texels,
               const Texture2D::VisibleRuns* runs, const Quad& q, const Plan& p) {
     // Tinted, faded or added, SDL blits with its generated blitters' arithmetic, the
@@ -124,11 +152,8 @@ void drawCopy(SDL_Surface* target, const SDL_Rect& clip, const Texels& texels,
         else
             blending::blendSpan(dst, src, n, q.color, q.additive);
     };
-    const SDL_Rect quad{p.dx, p.dy, p.dw, p.dh};
-    const SDL_Rect bounds{0, 0, target->w, target->h};
-    SDL_Rect within, visible;
-    if (!SDL_IntersectRect(&quad, &clip, &within) || !SDL_IntersectRect(&within, &bounds, &visible))
-        return;
+    SDL_Rect visible;
+    if (!visiblePart(target, clip, p, visible)) return;
     for (int y = visible.y; y < visible.y + visible.h; ++y) {
         const int ty = p.sy + (y - p.dy);
         const auto* src = reinterpret_cast<const std::uint32_t*>(

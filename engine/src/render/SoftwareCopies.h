@@ -33,6 +33,11 @@ bool planCopy(SDL_Surface* target, const Texels& texels, const Quad& quad, Plan&
 void drawCopy(SDL_Surface* target, const SDL_Rect& clip, const Texels& texels,
               const Texture2D::VisibleRuns* runs, const Quad& quad, const Plan& plan);
 
+// Draws the planned copy of a picture written without blending (an opaque command in
+// plain white): SDL copies its texels as they are.
+void drawOpaqueCopy(SDL_Surface* target, const SDL_Rect& clip, const Texels& texels,
+                    const Plan& plan);
+
 // SDL's plain white "over" blit of src onto dst, n pixels: what SDL does with a
 // translucent triangle it fills (into a scratch surface, then blitted). False from
 // plainBlitIsSdls when this build of SDL blits another way.

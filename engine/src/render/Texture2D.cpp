@@ -7,11 +7,27 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace engine {
 
 namespace {
 
 Texture2D::UploadDeleter gUploadDeleter = nullptr;
+
+// Of the four RGBA32 pixels at p, a bit per pixel whose alpha is 0 (bit k: pixel k).
+unsigned clearOfFour(const std::uint8_t* p) {
+#if defined(__SSE2__)
+    const __m128i zero =
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+    const unsigned bytes = static_cast<unsigned>(_mm_movemask_epi8(zero));
+    return ((bytes >> 3) & 1u) | ((bytes >> 6) & 2u) | ((bytes >> 9) & 4u) | ((bytes >> 12) & 8u);
+#else
+    return (p[3] == 0) | (p[7] == 0) << 1 | (p[11] == 0) << 2 | (p[15] == 0) << 3;
+#endif
+}
 
 // An RGBA32 surface (bytes R, G, B, A in memory on every host) holding a copy.
 SDL_Surface* makeRGBASurface(int width, int height, const std::uint8_t* pixels) {
@@ -167,10 +183,14 @@ const Texture2D::VisibleRuns* Texture2D::visibleRuns(const std::uint8_t* pixels,
         runs->rowStart.push_back(static_cast<std::uint32_t>(runs->spans.size()));
         const auto* row = pixels + static_cast<std::size_t>(y) * pitch;
         int x = 0;
+        // Four pixels at a time through wholly clear or wholly visible stretches: a
+        // capture meets most of its pictures first, whole sheets of them.
         while (x < width_) {
+            while (x + 4 <= width_ && clearOfFour(row + x * 4) == 0xfu) x += 4;
             while (x < width_ && row[x * 4 + 3] == 0) ++x;  // RGBA32: alpha is byte 4
             if (x == width_) break;
             const int begin = x;
+            while (x + 4 <= width_ && clearOfFour(row + x * 4) == 0) x += 4;
             while (x < width_ && row[x * 4 + 3] != 0) ++x;
             runs->spans.push_back(static_cast<std::uint16_t>(begin));
             runs->spans.push_back(static_cast<std::uint16_t>(x));

@@ -318,6 +318,8 @@ Action* Node::runAction(Action* action) {
     return action;
 }
 
+void Node::runInstantMove(const Vec2& delta) { getActionManager()->addInstantMove(this, delta); }
+
 void Node::stopAllActions() { getActionManager()->removeAllActionsFromTarget(this); }
 
 void Node::stopAction(Action* action) {
@@ -330,7 +332,7 @@ void Node::stopAllActionsByTag(int tag) { getActionManager()->removeAllActionsBy
 
 Action* Node::getActionByTag(int tag) const { return getActionManager()->getActionByTag(tag, this); }
 
-std::size_t Node::getNumberOfRunningActions() const { return actions_.size(); }
+std::size_t Node::getNumberOfRunningActions() const { return actions_.size() + pendingMoves_; }
 
 // ---- updates ----------------------------------------------------------------------------
 

@@ -5,6 +5,8 @@
 // node before the node is placed and added starts from where the node enters.
 #pragma once
 
+#include <engine/base/Types.h>
+
 #include <cstddef>
 #include <vector>
 
@@ -22,6 +24,14 @@ public:
 
     // Retains the action and starts it on target.
     void addAction(Action* action, Node* target);
+    // What addAction(MoveBy::create(0, delta), target) does, without an action: the
+    // move takes its place in the order of starts and is applied on its step, with
+    // MoveBy's arithmetic, so positions come out bit for bit the same. It waits while
+    // the node is not running, is dropped with the node's actions and counts as one
+    // of them, but has no tag and cannot be found or stopped alone. The stage drifts
+    // every object by one each frame: 50 -> 14 ns per object and frame, a long move
+    // included (bench_frame_step).
+    void addInstantMove(Node* target, const Vec2& delta);
     void removeAction(Action* action);
     void removeAllActionsFromTarget(Node* target);
     void removeActionByTag(int tag, Node* target);
@@ -36,12 +46,21 @@ public:
     void removeAllActions();
 
 private:
+    // An action, or an instant move (action null) until it is applied or dropped
+    // (target null then).
+    struct Entry {
+        Action* action;
+        Node* target;
+        Vec2 delta;
+    };
+    bool isRemoved(const Entry& e) const;
+    void dropMovesOf(Node* target);
     void markRemoved(Action* action);
     // stop() for a started action; one that never started only lets go of its target.
     static void stopAction(Action* action);
     void compact();
 
-    std::vector<Action*> actions_;
+    std::vector<Entry> actions_;
     // Removed actions wait here until no step is using them; storage is reused.
     std::vector<Action*> removed_;
     std::vector<Action*> releasing_;

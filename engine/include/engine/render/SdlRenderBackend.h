@@ -63,6 +63,11 @@ public:
     // one-colour triangles likewise (SoftwareTriangles.h, SoftwareCopies.h). On by
     // default; off draws all through SDL (the heavy-frame bench compares the two).
     void setDrawsStretchedQuads(bool on) { drawsStretchedQuads_ = on; }
+    // Whether those blits find each picture's visible texels (a scan of the whole picture,
+    // once) to visit only those; on by default, where frames repeat. A back end that
+    // draws once in a while (captures) turns it off and uses them only where known: the
+    // same pixels, without scanning whole sheets to draw a frame or two of each.
+    void setFindsVisibleRuns(bool on) { findsVisibleRuns_ = on; }
     // Quads the last drawList drew that way.
     int getOwnQuadsLastList() const { return ownQuads_; }
     // Likewise turned quads (SDL's triangles: spinning sparks, a banking manta,
@@ -124,6 +129,7 @@ private:
     std::vector<int> indexScratch_;
     std::unique_ptr<software::Scratch> quadScratch_;
     bool drawsStretchedQuads_ = true;
+    bool findsVisibleRuns_ = true;
     int ownQuads_ = 0;
     int ownTurnedQuads_ = 0;
     int ownCopies_ = 0;

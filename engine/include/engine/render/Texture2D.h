@@ -74,6 +74,8 @@ public:
     // Found from the CPU copy, or without one from `pixels` (pitch bytes a row): the
     // same texels held elsewhere, a back end's own copy. Null when neither is there.
     const VisibleRuns* visibleRuns(const std::uint8_t* pixels = nullptr, int pitch = 0);
+    // The runs if something has found them already; null otherwise (nothing is scanned).
+    const VisibleRuns* knownVisibleRuns() const { return runs_.get(); }
 
     // Bumped whenever the pixels change, so back ends know to upload again.
     std::uint64_t getVersion() const { return version_; }

@@ -158,6 +158,9 @@ public:
     // ---- actions -------------------------------------------------------------------
     // Starts the action on this node; it waits while the node is not running.
     Action* runAction(Action* action);
+    // runAction(MoveBy::create(0, delta)) without an action object, the same positions
+    // (ActionManager::addInstantMove).
+    void runInstantMove(const Vec2& delta);
     void stopAllActions();
     void stopAction(Action* action);
     void stopActionByTag(int tag);
@@ -257,6 +260,8 @@ private:
 
     // Actions running on this node, in the order they were started (owned by the manager).
     std::vector<Action*> actions_;
+    // Instant moves waiting for their step (ActionManager::addInstantMove).
+    std::uint32_t pendingMoves_ = 0;
 };
 
 }  // namespace engine
