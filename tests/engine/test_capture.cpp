@@ -5,10 +5,12 @@
 #include "test_platform_support.h"
 #include "test_render_support.h"
 
+#include <engine/base/Sanitizer.h>
 #include <engine/core/Director.h>
 #include <engine/platform/Capture.h>
 #include <engine/render/OffscreenBackend.h>
 #include <engine/render/SceneRenderer.h>
+#include <engine/render/WindowBackend.h>
 #include <engine/scene/DrawNode.h>
 #include <engine/scene/Label.h>
 #include <engine/scene/Scene.h>
@@ -18,9 +20,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <random>
+
+#if ENGINE_ADDRESS_SANITIZER
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 
@@ -331,6 +338,50 @@ TEST(Capture, HeadlessTheOwnBlitsGiveThePixelsSdlDrewIntoATargetAndUploadOnlyWha
         EXPECT_EQ(uploads(kinds.mirrored), before[2] + 1) << "SDL draws it";
         EXPECT_EQ(uploads(kinds.clipped), before[3] + 1) << "SDL draws it";
     }
+}
+
+TEST(Capture, ASoftwareWindowCapturesWithItsOwnBlitsInItsFrameSurfaceAndFramesGoOn) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: run under xvfb-run -a";
+#if ENGINE_ADDRESS_SANITIZER
+    __lsan::ScopedDisabler systemLibrariesLeak;  // the X and GL libraries' own
+#endif
+    engine::testing::Harness h;
+    const EveryKind kinds = everyKindScene();
+    Scene* scene = kinds.scene;
+    Director::getInstance()->runWithScene(scene);
+    h.step(1);
+    const Image expected = sdlTargetCapture(scene, Size(640, 960));
+
+    WindowOptions options;
+    options.title = "software window capture test";
+    options.width = 480;
+    options.height = 720;
+    options.vsync = false;
+    options.forceSoftware = true;
+    auto window = WindowBackend::create(options);
+    ASSERT_NE(window, nullptr) << WindowBackend::getLastError();
+    window->setLinearFiltering(true);
+    window->setReleasesCpuCopies(true);  // as the game's
+    DrawList list;
+    list.setViewRect(Rect(0, 0, 640, 960), true);
+    SceneRenderer::buildDrawList(list, scene, nullptr);
+    auto frame = [&] {
+        window->beginFrame(Color4B(0, 0, 0, 255));
+        window->drawList(list);
+        window->endFrame();
+        Image shown;
+        EXPECT_TRUE(window->readPixels(shown));
+        return shown;
+    };
+    const Image before = frame();
+    const std::size_t patchyUploads = kinds.patchy->uploads().size();
+
+    Image shot;
+    ASSERT_TRUE(window->drawToImage(list, Size(640, 960), Size(640, 960), Color4B(0, 0, 0, 255),
+                                    shot));
+    EXPECT_EQ(differingPixels(shot, expected), 0);
+    EXPECT_EQ(kinds.patchy->uploads().size(), patchyUploads) << "drawn from its CPU copy";
+    EXPECT_EQ(differingPixels(frame(), before), 0) << "the frames after are as before";
 }
 
 TEST(Capture, UnwritableWritablePathCallsBackWithFalse) {

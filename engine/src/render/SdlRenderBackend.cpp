@@ -469,19 +469,25 @@ bool SdlRenderBackend::drawToImage(const DrawList& list, Size designSize, Size s
     const int w = static_cast<int>(std::lround(sizePx.width));
     const int h = static_cast<int>(std::lround(sizePx.height));
     if (w <= 0 || h <= 0 || designSize.width <= 0 || designSize.height <= 0) return false;
-    dropUnlessSized(captureTarget_, w, h);
-    if (!captureTarget_) {
-        captureTarget_ =
-            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h);
+    // Drawn in the back end's own surface, the capture is drawn by our own blits like a
+    // frame, from the pictures as they are; a target texture would have SDL draw it all,
+    // every picture uploaded first (the stage's clear: a 68 ms frame in a window).
+    const bool inOwnSurface = capturesInOwnSurface(w, h);
+    SDL_Texture* const liveTarget = SDL_GetRenderTarget(renderer_);
+    if (!inOwnSurface) {
+        dropUnlessSized(captureTarget_, w, h);
         if (!captureTarget_) {
-            log("Render: cannot make a %dx%d capture target: %s", w, h, SDL_GetError());
+            captureTarget_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32,
+                                               SDL_TEXTUREACCESS_TARGET, w, h);
+            if (!captureTarget_) {
+                log("Render: cannot make a %dx%d capture target: %s", w, h, SDL_GetError());
+                return false;
+            }
+        }
+        if (SDL_SetRenderTarget(renderer_, captureTarget_) != 0) {
+            log("Render: cannot draw into the capture target: %s", SDL_GetError());
             return false;
         }
-    }
-    SDL_Texture* const liveTarget = SDL_GetRenderTarget(renderer_);
-    if (SDL_SetRenderTarget(renderer_, captureTarget_) != 0) {
-        log("Render: cannot draw into the capture target: %s", SDL_GetError());
-        return false;
     }
     if (!captureView_) captureView_ = View::create("capture");
     captureView_->setDesignResolutionSize(designSize.width, designSize.height,
@@ -510,7 +516,7 @@ bool SdlRenderBackend::drawToImage(const DrawList& list, Size designSize, Size s
         log("Render: cannot read back the capture: %s", SDL_GetError());
         out = Image();
     }
-    SDL_SetRenderTarget(renderer_, liveTarget);
+    if (!inOwnSurface) SDL_SetRenderTarget(renderer_, liveTarget);
     view_ = liveView;
     borderColor_ = liveBorder;
     linearFiltering_ = liveLinear;

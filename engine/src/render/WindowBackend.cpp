@@ -225,6 +225,10 @@ void WindowBackend::composeFrame() {
     if (scaled != out) SDL_BlitSurface(scaled, nullptr, out, &design);
 }
 
+bool WindowBackend::capturesInOwnSurface(int w, int h) const {
+    return frame_ && frame_->w == w && frame_->h == h;
+}
+
 bool WindowBackend::readPixels(Image& out) {
     if (!frame_) return SdlRenderBackend::readPixels(out);
     if (!getRenderer()) return false;

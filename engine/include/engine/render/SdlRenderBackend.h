@@ -92,6 +92,9 @@ protected:
     virtual void composeFrame() {}
     // The surface SDL's software renderer draws into, when the back end owns one.
     virtual SDL_Surface* softwareTarget() const { return nullptr; }
+    // Whether a w x h capture may be drawn in that surface, over the frame drawn there
+    // (shown already: the next frame draws it anew) rather than in a target texture.
+    virtual bool capturesInOwnSurface(int /*w*/, int /*h*/) const { return false; }
     // The view's design area in whole output pixels.
     static SDL_Rect viewportPixels(const View& view);
 

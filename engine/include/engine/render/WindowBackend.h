@@ -77,6 +77,8 @@ public:
 protected:
     void composeFrame() override;
     SDL_Surface* softwareTarget() const override { return frame_; }
+    // Captures come after the frame is shown, and frame_ is the design size they are.
+    bool capturesInOwnSurface(int w, int h) const override;
 
 private:
     WindowBackend() = default;
