@@ -1,6 +1,7 @@
 #include "SoftwareQuads.h"
 
 #include "SoftwareBlend.h"
+#include "SoftwareCopies.h"
 
 #include <algorithm>
 
@@ -125,7 +126,18 @@ void visibleRanges(const Texture2D::VisibleRuns& runs, int y, bool pair, std::ve
     out.resize(kept * 2);
 }
 
+// Whether SDL draws the quad through a scratch surface it then blits, plainly.
+bool blitsThroughScratch(const Quad& q, const Plan& p) {
+    const SDL_Color& m = q.color;
+    const bool plain = m.r == 255 && m.g == 255 && m.b == 255 && m.a == 255;
+    return plain && !q.additive && (q.linear || !p.inside);
+}
+
 }  // namespace
+
+bool stretchNeedsSdlsBlit(const Quad& quad, const Plan& plan) {
+    return blitsThroughScratch(quad, plan) && !plainBlitIsSdls();
+}
 
 bool planWholePixels(SDL_Surface* target, const Texels& texels, const Quad& q, Plan& p) {
     if (!target || !target->pixels || !texels.pixels) return false;
@@ -198,13 +210,14 @@ bool drawStretchedQuad(SDL_Surface* target, const SDL_Rect& clip, const Texels& 
         return blendTexels(top, top + texels.pitch, weights[k], t.weight);
     };
 
-    const SDL_Color& m = q.color;
-    const bool plain = m.r == 255 && m.g == 255 && m.b == 255 && m.a == 255;
     // SDL stretches into a scratch surface and blits that (a quad past the target's
     // edge, or any blended one sampled bilinearly), with the blend of its plain
-    // blitters when there is no tint: stretch just the part that shows, and let SDL's
-    // blit blend it.
-    if (plain && !q.additive && (q.linear || !p.inside)) {
+    // blitters when there is no tint. That blend is blendPlainRun's where this build
+    // of SDL's is (SoftwareCopies.h); elsewhere the part that shows is stretched and
+    // SDL's blit blends it.
+    const SDL_Color& m = q.color;
+    const bool viaBlit = blitsThroughScratch(q, p);
+    if (viaBlit && !plainBlitIsSdls()) {
         SDL_Surface* part = SDL_CreateRGBSurfaceWithFormat(0, visible.w, visible.h, 32,
                                                            SDL_PIXELFORMAT_RGBA32);
         if (!part) return false;
@@ -224,13 +237,17 @@ bool drawStretchedQuad(SDL_Surface* target, const SDL_Rect& clip, const Texels& 
         return true;
     }
 
-    // The texels sampled, then blended four at a time (SoftwareBlend.h).
+    // The texels sampled, then blended four at a time (SoftwareBlend.h). A transparent
+    // sample leaves its pixel either way, so only visible texels need visiting.
     auto blend = [&](const RowTap& t, std::uint32_t* dst, int from, int to) {
         std::uint32_t texels[64];
         for (int k = from; k < to;) {
             const int n = std::min(64, to - k);
             for (int j = 0; j < n; ++j) texels[j] = sample(t, k + j);
-            blending::blendSpan(dst + k, texels, n, m, q.additive);
+            if (viaBlit)
+                blendPlainRun(dst + k, texels, n);
+            else
+                blending::blendSpan(dst + k, texels, n, m, q.additive);
             k += n;
         }
     };
