@@ -97,5 +97,9 @@ bool drawStretchedQuad(SDL_Surface* target, const SDL_Rect& clip, const Texels& 
 // writing nothing, for any other, or when into does not lie within dst. Each side of
 // src at least 2 pixels.
 bool stretchLinear(const Texels& src, SDL_Surface* dst, const SDL_Rect& into, Scratch& scratch);
+// Only rows [firstRow, firstRow + rows) of into (the same pixels): bands of one frame
+// can be scaled at once, each with its own scratch. False, writing nothing, as above.
+bool stretchLinear(const Texels& src, SDL_Surface* dst, const SDL_Rect& into, Scratch& scratch,
+                   int firstRow, int rows);
 
 }  // namespace engine::software
