@@ -34,7 +34,8 @@ public:
             const_cast<void*>(static_cast<const void*>(&job)));
     }
 
-    // min(3, hardware threads - 1): the game's other work keeps a core.
+    // min(3, hardware threads - 1): with the caller at most four threads, and no more
+    // than there are cores (none on one core).
     static int defaultWorkers();
 
 private:
