@@ -55,18 +55,28 @@ inline long differingPixels(const engine::Image& a, const engine::Image& b) {
     return differing;
 }
 
-// Draws list all by SDL, then with the back end's own blits: the same pixels both
-// ways, and more than `atLeast` quads or triangles drawn the own way (ownCount, read
-// after each draw), so the case was exercised.
+// Draws list all by SDL, then with the back end's own blits in 1 to 4 bands (each run
+// of them split, however small): the same pixels every way, more than `atLeast` quads
+// or triangles drawn the own way (ownCount, read after each draw), so the case was
+// exercised, and some run of them drawn in bands where there are several.
 inline void expectOwnBlitsGiveSdlsPixels(engine::OffscreenBackend& backend,
                                          const engine::DrawList& list,
                                          const std::function<int()>& ownCount, int atLeast) {
     const engine::Image sdl = drawWithOwnBlits(backend, list, false);
     EXPECT_EQ(ownCount(), 0);
-    const engine::Image own = drawWithOwnBlits(backend, list, true);
-    EXPECT_GT(ownCount(), atLeast) << "the case was not exercised";
-    ASSERT_EQ(sdl.rgba.size(), own.rgba.size());
-    EXPECT_EQ(differingPixels(sdl, own), 0);
+    const int bandsBefore = backend.getDrawBands();
+    for (int bands = 1; bands <= 4; ++bands) {
+        SCOPED_TRACE(std::to_string(bands) + " bands");
+        backend.setDrawBands(bands, 0);
+        const engine::Image own = drawWithOwnBlits(backend, list, true);
+        EXPECT_GT(ownCount(), atLeast) << "the case was not exercised";
+        if (bands > 1) {
+            EXPECT_GT(backend.getBandedRunsLastList(), 0) << "nothing was drawn in bands";
+        }
+        ASSERT_EQ(sdl.rgba.size(), own.rgba.size());
+        EXPECT_EQ(differingPixels(sdl, own), 0);
+    }
+    backend.setDrawBands(bandsBefore);
 }
 
 inline constexpr Color4B kRed{255, 0, 0, 255};

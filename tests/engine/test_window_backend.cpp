@@ -188,11 +188,6 @@ TEST(WindowBackend, TheSoftwareWindowShowsItsFrameScaledAsSdlScalesIt) {
         options.forceSoftware = true;
         auto backend = WindowBackend::create(options);
         ASSERT_NE(backend, nullptr) << WindowBackend::getLastError();
-        backend->beginFrame(Color4B(0, 0, 0, 255));
-        backend->drawList(list);
-        backend->endFrame();
-        Image shown;
-        ASSERT_TRUE(backend->readPixels(shown));
         const Rect vp = backend->getView()->getViewportRect();
         const SDL_Rect at{static_cast<int>(std::lround(vp.getMinX())),
                           static_cast<int>(std::lround(vp.getMinY())),
@@ -206,15 +201,25 @@ TEST(WindowBackend, TheSoftwareWindowShowsItsFrameScaledAsSdlScalesIt) {
         SDL_Surface* scaled =
             SDL_CreateRGBSurfaceWithFormat(0, at.w, at.h, 32, SDL_PIXELFORMAT_RGBA32);
         ASSERT_EQ(SDL_SoftStretchLinear(from, nullptr, scaled, nullptr), 0) << SDL_GetError();
-        long differing = 0;
-        for (int y = 0; y < at.h; ++y)
-            for (int x = 0; x < at.w; ++x) {
-                const auto* want =
-                    static_cast<const std::uint8_t*>(scaled->pixels) + y * scaled->pitch + x * 4;
-                const Color4B got = shown.pixel(at.x + x, at.y + y);
-                differing += got.r != want[0] || got.g != want[1] || got.b != want[2];
-            }
-        EXPECT_EQ(differing, 0);
+        // Drawn and scaled in bands or not, the same.
+        for (int bands = 1; bands <= 4; ++bands) {
+            SCOPED_TRACE(std::to_string(bands) + " bands");
+            backend->setDrawBands(bands, 0);
+            backend->beginFrame(Color4B(0, 0, 0, 255));
+            backend->drawList(list);
+            backend->endFrame();
+            Image shown;
+            ASSERT_TRUE(backend->readPixels(shown));
+            long differing = 0;
+            for (int y = 0; y < at.h; ++y)
+                for (int x = 0; x < at.w; ++x) {
+                    const auto* want = static_cast<const std::uint8_t*>(scaled->pixels) +
+                                       y * scaled->pitch + x * 4;
+                    const Color4B got = shown.pixel(at.x + x, at.y + y);
+                    differing += got.r != want[0] || got.g != want[1] || got.b != want[2];
+                }
+            EXPECT_EQ(differing, 0);
+        }
         SDL_FreeSurface(scaled);
         SDL_FreeSurface(from);
     }

@@ -4,6 +4,8 @@
 #include <engine/render/SdlRenderBackend.h>
 #include <engine/render/Texture2D.h>
 
+#include "BandPool.h"
+#include "SoftwareBands.h"
 #include "SoftwareCopies.h"
 #include "SoftwareQuads.h"
 #include "SoftwareTriangles.h"
@@ -131,9 +133,31 @@ SDL_Rect SdlRenderBackend::viewportPixels(const View& view) {
     return SDL_Rect{x0, y0, x1 - x0, y1 - y0};
 }
 
-SdlRenderBackend::SdlRenderBackend() : quadScratch_(std::make_unique<software::Scratch>()) {}
+// A streaming texture's texels, locked for the whole list: own blits read them when
+// their run is drawn, after the command that found them.
+struct SdlRenderBackend::LockedTexels {
+    SDL_Texture* texture;
+    software::Texels texels;
+};
+
+SdlRenderBackend::SdlRenderBackend() { setDrawBands(software::BandPool::defaultWorkers() + 1); }
 
 SdlRenderBackend::~SdlRenderBackend() { destroyRenderer(); }
+
+void SdlRenderBackend::setDrawBands(int bands, long minPixels) {
+    drawBands_ = std::clamp(bands, 1, 16);
+    bandMinPixels_ = std::max(0L, minPixels);
+    while (static_cast<int>(bandScratch_.size()) < drawBands_)
+        bandScratch_.push_back(std::make_unique<software::Scratch>());
+    if (bandPool_ && bandPool_->workers() != drawBands_ - 1) bandPool_.reset();
+}
+
+software::BandPool& SdlRenderBackend::bandPool() {
+    if (!bandPool_) bandPool_ = std::make_unique<software::BandPool>(drawBands_ - 1);
+    return *bandPool_;
+}
+
+software::Scratch& SdlRenderBackend::bandScratch(int band) { return *bandScratch_.at(band); }
 
 void SdlRenderBackend::attachRenderer(SDL_Renderer* renderer) {
     destroyRenderer();
@@ -308,9 +332,24 @@ void SdlRenderBackend::drawList(const DrawList& list) {
     ownTurnedQuads_ = 0;
     ownCopies_ = 0;
     ownFills_ = 0;
+    bandedRuns_ = 0;
     // Our own blits need the very surface SDL draws into (not a capture's target).
     SDL_Surface* target =
         drawsStretchedQuads_ && !SDL_GetRenderTarget(renderer_) ? softwareTarget() : nullptr;
+    // Own blits wait until SDL is about to draw (or the list ends), then are drawn
+    // together, in bands when heavy, after SDL's queue: the same order for every pixel.
+    ownBlits_.clear();
+    auto drawOwnBlits = [&] {
+        if (ownBlits_.empty()) return;
+        SDL_RenderFlush(renderer_);
+        if (drawBands_ > 1 && software::segmentPixels(ownBlits_) >= bandMinPixels_) {
+            software::drawInBands(target, ownBlits_, bandPool(), drawBands_, bandScratch_);
+            ++bandedRuns_;
+        } else {
+            software::drawInOrder(target, ownBlits_, *bandScratch_[0]);
+        }
+        ownBlits_.clear();
+    };
     for (const DrawCommand& command : list.commands()) {
         if (command.indexCount == 0) continue;
         SDL_Rect clip = design;
@@ -363,6 +402,7 @@ void SdlRenderBackend::drawList(const DrawList& list) {
         const DrawVertex& first = vertices[command.firstVertex];
         auto geometry = [&](std::uint32_t fromIndex, std::uint32_t count) {
             if (count == 0) return;
+            drawOwnBlits();
             if (source && !sdlTexture(true)) return;
             SDL_RenderGeometryRaw(renderer_, texture, xy + 2 * command.firstVertex,
                                   2 * sizeof(float),
@@ -373,18 +413,37 @@ void SdlRenderBackend::drawList(const DrawList& list) {
                                   static_cast<int>(count), sizeof(std::uint32_t));
             ++geometryCalls_;
         };
-        // One-colour triangles: ours when SDL would fill them as triangles (SoftwareTriangles.h).
+        // One-colour triangles: ours when SDL would fill them as triangles (SoftwareTriangles.h);
+        // those past SDL's 32 bits are SDL's, in their place.
         const float* commandXy = xy + 2 * command.firstVertex;
         const std::uint32_t* commandIndices = indices.data() + command.firstIndex;
         if (target && !source && command.blend == BlendMode::Normal &&
             software::planFills(target, commandXy, &first, commandIndices, command.indexCount)) {
-            SDL_RenderFlush(renderer_);
-            ownFills_ += software::drawFills(
-                target, clip, commandXy, &first, commandIndices, command.indexCount,
-                command.opaque, [&](std::uint32_t from, std::uint32_t count) {
-                    geometry(from, count);
-                    SDL_RenderFlush(renderer_);
-                });
+            std::uint32_t from = 0;  // the first index not yet handed on
+            auto fill = [&](std::uint32_t to) {
+                if (from == to) return;
+                software::OwnBlit& blit = ownBlits_.emplace_back();
+                blit.kind = software::OwnBlit::Kind::Fills;
+                blit.clip = clip;
+                blit.area =
+                    software::fillsArea(target, clip, commandXy, commandIndices + from, to - from);
+                blit.fills = {commandXy, &first, commandIndices + from, to - from, command.opaque};
+                ownFills_ += static_cast<int>((to - from) / 3);
+                from = to;
+            };
+            std::uint32_t t = 0;
+            for (; t + 3 <= command.indexCount; t += 3) {
+                if (software::fillFits(target, commandXy, commandIndices + t)) continue;
+                fill(t);
+                std::uint32_t end = t + 3;
+                while (end + 3 <= command.indexCount &&
+                       !software::fillFits(target, commandXy, commandIndices + end))
+                    end += 3;
+                geometry(t, end - t);
+                from = end;
+                t = end - 3;
+            }
+            fill(t);
             continue;
         }
         if (!target || !source) {
@@ -392,23 +451,30 @@ void SdlRenderBackend::drawList(const DrawList& list) {
             continue;
         }
         // The texels, found at the first quad that may be ours: the CPU copy, or SDL's own
-        // (streaming textures lock in place).
+        // (streaming textures lock in place; they stay locked until the list is drawn).
         software::Texels texels{};
         const Texture2D::VisibleRuns* runs = nullptr;
-        bool looked = false, locked = false;
+        bool looked = false;
         auto findTexels = [&] {
             looked = true;
             if (SDL_Surface* cpu = source->getSurface()) {
                 texels = {static_cast<const std::uint8_t*>(cpu->pixels), cpu->pitch, cpu->w,
                           cpu->h};
             } else {
-                void* pixels = nullptr;
-                int pitch = 0, w = 0, h = 0;
                 if (!sdlTexture(false)) return;
-                SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
-                if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return;
-                texels = {static_cast<const std::uint8_t*>(pixels), pitch, w, h};
-                locked = true;
+                auto held =
+                    std::find_if(locked_.begin(), locked_.end(),
+                                 [&](const LockedTexels& l) { return l.texture == texture; });
+                if (held != locked_.end()) {
+                    texels = held->texels;
+                } else {
+                    void* pixels = nullptr;
+                    int pitch = 0, w = 0, h = 0;
+                    SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
+                    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return;
+                    texels = {static_cast<const std::uint8_t*>(pixels), pitch, w, h};
+                    locked_.push_back({texture, texels});
+                }
             }
             // Written as they are, opaque pictures need no runs.
             if (!command.opaque)
@@ -435,30 +501,45 @@ void SdlRenderBackend::drawList(const DrawList& list) {
                 !(!upright && software::planTurnedQuad(target, texels, turned, turnedPlan)))
                 continue;  // stays in SDL's run: one call for the lot
             geometry(pending, i - pending);
-            SDL_RenderFlush(renderer_);
-            if (copy) {
-                if (command.opaque)
-                    software::drawOpaqueCopy(target, clip, texels, plan);
+            pending = i + 6;
+            if (stretched && software::stretchNeedsSdlsBlit(quad, plan)) {
+                // SDL's blit sets the target's clip: here, in order, on this thread.
+                drawOwnBlits();
+                SDL_RenderFlush(renderer_);
+                if (software::drawStretchedQuad(target, clip, texels, runs, quad, plan,
+                                                *bandScratch_[0]))
+                    ++ownQuads_;
                 else
-                    software::drawCopy(target, clip, texels, runs, quad, plan);
-                pending = i + 6;
-                ++ownCopies_;
-            } else if (!stretched) {
-                software::drawTurnedQuad(target, clip, texels, turned, turnedPlan);
-                pending = i + 6;
-                ++ownTurnedQuads_;
-            } else if (software::drawStretchedQuad(target, clip, texels, runs, quad, plan,
-                                                   *quadScratch_)) {
-                pending = i + 6;
-                ++ownQuads_;
+                    pending = i;
+                continue;
+            }
+            software::OwnBlit& blit = ownBlits_.emplace_back();
+            blit.clip = clip;
+            blit.texels = texels;
+            blit.runs = runs;
+            if (upright) {
+                blit.kind = !copy            ? software::OwnBlit::Kind::Stretched
+                            : command.opaque ? software::OwnBlit::Kind::OpaqueCopy
+                                             : software::OwnBlit::Kind::Copy;
+                blit.area = software::uprightArea(target, clip, plan);
+                blit.upright = {quad, plan};
+                ++(copy ? ownCopies_ : ownQuads_);
             } else {
-                pending = i;
+                blit.kind = software::OwnBlit::Kind::Turned;
+                blit.area = software::turnedArea(target, clip, turnedPlan);
+                blit.turned = {turned, turnedPlan};
+                ++ownTurnedQuads_;
             }
         }
         geometry(pending, command.indexCount - pending);
-        if (locked) SDL_UnlockTexture(texture);
-        if (uploadedLate && releasesCpuCopies_) source->releaseCpuCopy();
+        // Its CPU copy goes once the own blits reading it are drawn, with the list.
+        if (uploadedLate && releasesCpuCopies_) releaseAfterList_.push_back(source);
     }
+    drawOwnBlits();
+    for (const LockedTexels& l : locked_) SDL_UnlockTexture(l.texture);
+    locked_.clear();
+    for (Texture2D* texture : releaseAfterList_) texture->releaseCpuCopy();
+    releaseAfterList_.clear();
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }

@@ -1,6 +1,7 @@
 #include "SoftwareQuads.h"
 
 #include "SoftwareBlend.h"
+#include "SoftwareCopies.h"
 
 #include <algorithm>
 
@@ -125,7 +126,18 @@ void visibleRanges(const Texture2D::VisibleRuns& runs, int y, bool pair, std::ve
     out.resize(kept * 2);
 }
 
+// Whether SDL draws the quad through a scratch surface it then blits, plainly.
+bool blitsThroughScratch(const Quad& q, const Plan& p) {
+    const SDL_Color& m = q.color;
+    const bool plain = m.r == 255 && m.g == 255 && m.b == 255 && m.a == 255;
+    return plain && !q.additive && (q.linear || !p.inside);
+}
+
 }  // namespace
+
+bool stretchNeedsSdlsBlit(const Quad& quad, const Plan& plan) {
+    return blitsThroughScratch(quad, plan) && !plainBlitIsSdls();
+}
 
 bool planWholePixels(SDL_Surface* target, const Texels& texels, const Quad& q, Plan& p) {
     if (!target || !target->pixels || !texels.pixels) return false;
@@ -198,13 +210,14 @@ bool drawStretchedQuad(SDL_Surface* target, const SDL_Rect& clip, const Texels& 
         return blendTexels(top, top + texels.pitch, weights[k], t.weight);
     };
 
-    const SDL_Color& m = q.color;
-    const bool plain = m.r == 255 && m.g == 255 && m.b == 255 && m.a == 255;
     // SDL stretches into a scratch surface and blits that (a quad past the target's
     // edge, or any blended one sampled bilinearly), with the blend of its plain
-    // blitters when there is no tint: stretch just the part that shows, and let SDL's
-    // blit blend it.
-    if (plain && !q.additive && (q.linear || !p.inside)) {
+    // blitters when there is no tint. That blend is blendPlainRun's where this build
+    // of SDL's is (SoftwareCopies.h); elsewhere the part that shows is stretched and
+    // SDL's blit blends it.
+    const SDL_Color& m = q.color;
+    const bool viaBlit = blitsThroughScratch(q, p);
+    if (viaBlit && !plainBlitIsSdls()) {
         SDL_Surface* part = SDL_CreateRGBSurfaceWithFormat(0, visible.w, visible.h, 32,
                                                            SDL_PIXELFORMAT_RGBA32);
         if (!part) return false;
@@ -224,13 +237,17 @@ bool drawStretchedQuad(SDL_Surface* target, const SDL_Rect& clip, const Texels& 
         return true;
     }
 
-    // The texels sampled, then blended four at a time (SoftwareBlend.h).
+    // The texels sampled, then blended four at a time (SoftwareBlend.h). A transparent
+    // sample leaves its pixel either way, so only visible texels need visiting.
     auto blend = [&](const RowTap& t, std::uint32_t* dst, int from, int to) {
         std::uint32_t texels[64];
         for (int k = from; k < to;) {
             const int n = std::min(64, to - k);
             for (int j = 0; j < n; ++j) texels[j] = sample(t, k + j);
-            blending::blendSpan(dst + k, texels, n, m, q.additive);
+            if (viaBlit)
+                blendPlainRun(dst + k, texels, n);
+            else
+                blending::blendSpan(dst + k, texels, n, m, q.additive);
             k += n;
         }
     };
@@ -258,6 +275,12 @@ bool drawStretchedQuad(SDL_Surface* target, const SDL_Rect& clip, const Texels& 
 }
 
 bool stretchLinear(const Texels& src, SDL_Surface* dst, const SDL_Rect& into, Scratch& scratch) {
+    return stretchLinear(src, dst, into, scratch, 0, into.h);
+}
+
+bool stretchLinear(const Texels& src, SDL_Surface* dst, const SDL_Rect& into, Scratch& scratch,
+                   int firstRow, int rows) {
+    if (firstRow < 0 || rows < 0 || firstRow + rows > into.h) return false;
     if (!src.pixels || !dst || !dst->pixels || src.w < 2 || src.h < 2) return false;
     if (into.w <= 0 || into.h <= 0 || into.x < 0 || into.y < 0 || into.x + into.w > dst->w ||
         into.y + into.h > dst->h)
@@ -279,7 +302,7 @@ bool stretchLinear(const Texels& src, SDL_Surface* dst, const SDL_Rect& into, Sc
     }
     const bool opaque = dst->format->format != SDL_PIXELFORMAT_RGBA32;
     linearTaps(src.w, into.w, 0, into.w, scratch.columns, scratch.weights);
-    linearTaps(src.h, into.h, 0, into.h, scratch.rows, scratch.rowWeights);
+    linearTaps(src.h, into.h, firstRow, rows, scratch.rows, scratch.rowWeights);
 #if defined(__SSE2__)
     // Each output row: the vertical mix of its two source rows once for the whole row
     // (16 bits a channel), then each pixel's horizontal pair from it.
@@ -291,7 +314,7 @@ bool stretchLinear(const Texels& src, SDL_Surface* dst, const SDL_Rect& into, Sc
         pairWeights[x] = (scratch.weights[x] << 16) | (kWeightOne - scratch.weights[x]);
     const __m128i zero = _mm_setzero_si128();
     const __m128i keepAlpha = _mm_set1_epi32(opaque ? 0x00ffffff : -1);
-    for (int y = 0; y < into.h; ++y) {
+    for (int y = 0; y < rows; ++y) {
         const auto* top = src.pixels + static_cast<std::size_t>(scratch.rows[y]) * src.pitch;
         const auto* bottom = top + src.pitch;
         const __m128i gy = _mm_set1_epi16(static_cast<short>(kWeightOne - scratch.rowWeights[y]));
@@ -312,7 +335,7 @@ bool stretchLinear(const Texels& src, SDL_Surface* dst, const SDL_Rect& into, Sc
             for (int c = 0; c < 4; ++c)
                 mixed[4 * x + c] = static_cast<std::uint16_t>(top[4 * x + c] * gyScalar +
                                                               bottom[4 * x + c] * fyScalar);
-        std::uint32_t* out = writableRow(dst, into.y + y) + into.x;
+        std::uint32_t* out = writableRow(dst, into.y + firstRow + y) + into.x;
         for (int k = 0; k < into.w; ++k) {
             const __m128i v = _mm_loadu_si128(
                 reinterpret_cast<const __m128i*>(&mixed[4 * static_cast<std::size_t>(scratch.columns[k])]));
@@ -326,10 +349,10 @@ bool stretchLinear(const Texels& src, SDL_Surface* dst, const SDL_Rect& into, Sc
         }
     }
 #else
-    for (int y = 0; y < into.h; ++y) {
+    for (int y = 0; y < rows; ++y) {
         const auto* top = src.pixels + static_cast<std::size_t>(scratch.rows[y]) * src.pitch;
         const int wy = scratch.rowWeights[y];
-        std::uint32_t* out = writableRow(dst, into.y + y) + into.x;
+        std::uint32_t* out = writableRow(dst, into.y + firstRow + y) + into.x;
         for (int x = 0; x < into.w; ++x) {
             const std::uint8_t* texel = top + static_cast<std::size_t>(scratch.columns[x]) * 4;
             std::uint32_t p = blendTexels(texel, texel + src.pitch, scratch.weights[x], wy);

@@ -17,9 +17,10 @@
 // A quad inside its target is blended by SDL's generated blitters' arithmetic,
 // dst = src * a / 255 + dst * (255 - a) / 255 on colours modulated by the vertex
 // colour; a quad that goes through SDL's scratch surface is blitted, which SDL does
-// with another blend when the colour is plain white, so that case hands the visible
-// part of the stretch to SDL's blit. Additive quads add src * a / 255 to each colour,
-// capped at 255, alpha kept, in every case.
+// with another blend when the colour is plain white: SDL's plain blit
+// (SoftwareCopies.h), or, where this SDL's differs, the visible part of the stretch
+// handed to SDL's blit. Additive quads add src * a / 255 to each colour, capped at
+// 255, alpha kept, in every case.
 #pragma once
 
 #include <engine/render/Texture2D.h>
@@ -61,6 +62,7 @@ struct Scratch {
     std::vector<int> rowWeights;
     std::vector<int> ranges;  // visible column ranges of a row
     std::vector<std::uint16_t> mixed;  // a row's vertical mix, bilinear
+    std::vector<long long> bandRows;   // a segment's pixels per target row (SoftwareBands.h)
 };
 
 // The quad in SDL's whole pixels and texels (corners and texture coordinates
@@ -74,6 +76,12 @@ bool planWholePixels(SDL_Surface* target, const Texels& texels, const Quad& quad
 // its target). Cheap: the caller flushes SDL's queue only when it is true.
 bool planStretchedQuad(SDL_Surface* target, const SDL_Rect& clip, const Texels& texels,
                        const Quad& quad, Plan& plan);
+
+// Whether the planned quad is one SDL blends with its plain blit of a scratch surface
+// and this build of SDL blits otherwise than blendPlainRun (SoftwareCopies.h): then
+// drawStretchedQuad hands the blend to SDL's blit, which is for the calling thread
+// alone (it sets the target's clip).
+bool stretchNeedsSdlsBlit(const Quad& quad, const Plan& plan);
 
 // Draws the planned quad, "over" or added. runs, when given, are the texture's
 // visible texels (Texture2D::visibleRuns): only those are visited. The caller has
@@ -89,5 +97,9 @@ bool drawStretchedQuad(SDL_Surface* target, const SDL_Rect& clip, const Texels& 
 // writing nothing, for any other, or when into does not lie within dst. Each side of
 // src at least 2 pixels.
 bool stretchLinear(const Texels& src, SDL_Surface* dst, const SDL_Rect& into, Scratch& scratch);
+// Only rows [firstRow, firstRow + rows) of into (the same pixels): bands of one frame
+// can be scaled at once, each with its own scratch. False, writing nothing, as above.
+bool stretchLinear(const Texels& src, SDL_Surface* dst, const SDL_Rect& into, Scratch& scratch,
+                   int firstRow, int rows);
 
 }  // namespace engine::software

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <functional>
 
 namespace engine::software {
 
@@ -262,21 +261,20 @@ bool planFills(SDL_Surface* target, const float* xy, const DrawVertex* vertices,
     return true;
 }
 
-int drawFills(SDL_Surface* target, const SDL_Rect& clip, const float* xy,
-              const DrawVertex* vertices, const std::uint32_t* indices, std::uint32_t indexCount,
-              bool opaque, const std::function<void(std::uint32_t, std::uint32_t)>& bySdl) {
-    int drawn = 0;
-    std::uint32_t pending = 0;  // indices not yet drawn, from this one: SDL's
+bool fillFits(SDL_Surface* target, const float* xy, const std::uint32_t* k) {
+    const Point d[3] = {corner(xy, k[0]), corner(xy, k[1]), corner(xy, k[2])};
+    return fitsSdl(d, target->w, target->h);
+}
+
+void drawFills(SDL_Surface* target, const SDL_Rect& clip, const float* xy,
+               const DrawVertex* vertices, const std::uint32_t* indices, std::uint32_t indexCount,
+               bool opaque) {
     std::uint32_t colours[64];
     std::uint32_t last = 0;
     bool filled = false;
     for (std::uint32_t t = 0; t + 3 <= indexCount; t += 3) {
         const std::uint32_t* k = indices + t;
         const Point d[3] = {corner(xy, k[0]), corner(xy, k[1]), corner(xy, k[2])};
-        if (!fitsSdl(d, target->w, target->h)) continue;  // stays in SDL's run
-        if (pending < t) bySdl(pending, t - pending);
-        pending = t + 3;
-        ++drawn;
         Edges e;
         if (!setUp(target, clip, d[0], d[1], d[2], e)) continue;
         const Color4B& c = vertices[k[0]].color;
@@ -296,8 +294,6 @@ int drawFills(SDL_Surface* target, const SDL_Rect& clip, const float* xy,
                 blendPlainRun(dst + at, colours, std::min(64, count - at));
         });
     }
-    if (pending < indexCount) bySdl(pending, indexCount - pending);
-    return drawn;
 }
 
 }  // namespace engine::software

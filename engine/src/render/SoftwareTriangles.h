@@ -24,7 +24,6 @@
 #include <SDL.h>
 
 #include <cstdint>
-#include <functional>
 
 namespace engine::software {
 
@@ -64,12 +63,14 @@ void drawTurnedQuad(SDL_Surface* target, const SDL_Rect& clip, const Texels& tex
 bool planFills(SDL_Surface* target, const float* xy, const DrawVertex* vertices,
                const std::uint32_t* indices, std::uint32_t indexCount);
 
-// Fills them in order within clip; opaque: the colour written as it is (SDL's blend
-// "none"). A triangle whose edge functions would overflow SDL's 32 bits is handed to
-// bySdl(first index, index count) instead, in order. The caller has flushed SDL's
-// queue. Returns the triangles filled here.
-int drawFills(SDL_Surface* target, const SDL_Rect& clip, const float* xy,
-              const DrawVertex* vertices, const std::uint32_t* indices, std::uint32_t indexCount,
-              bool opaque, const std::function<void(std::uint32_t, std::uint32_t)>& bySdl);
+// Whether SDL's 32-bit edge functions hold for the triangle (three indices into xy) on
+// target: one that fails is SDL's to fill, in its place among the others.
+bool fillFits(SDL_Surface* target, const float* xy, const std::uint32_t* triangle);
+
+// Fills the triangles in order within clip, each of which fillFits; opaque: the colour
+// written as it is (SDL's blend "none"). The caller has flushed SDL's queue.
+void drawFills(SDL_Surface* target, const SDL_Rect& clip, const float* xy,
+               const DrawVertex* vertices, const std::uint32_t* indices, std::uint32_t indexCount,
+               bool opaque);
 
 }  // namespace engine::software

@@ -2,10 +2,13 @@
 #include <engine/render/Image.h>
 #include <engine/render/WindowBackend.h>
 
+#include "BandPool.h"
 #include "SoftwareQuads.h"
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <filesystem>
 #include <system_error>
@@ -119,7 +122,6 @@ std::unique_ptr<WindowBackend> WindowBackend::create(const WindowOptions& option
     if (options.onStep) options.onStep("renderer");
 
     std::unique_ptr<WindowBackend> backend(new WindowBackend());
-    backend->composeScratch_ = std::make_unique<software::Scratch>();
     backend->window_ = window;
     backend->accelerated_ = accelerated;
     backend->ownsVideo_ = startedVideo;
@@ -197,7 +199,7 @@ void WindowBackend::composeFrame() {
     // want one format: scale in ours, then convert in the copy.
     const software::Texels texels{static_cast<const std::uint8_t*>(frame_->pixels), frame_->pitch,
                                   frame_->w, frame_->h};
-    if (linearFiltering_ && software::stretchLinear(texels, out, design, *composeScratch_)) return;
+    if (linearFiltering_ && scaleInBands(texels, out, design)) return;
     SDL_Surface* scaled = out;
     if (out->format->format != frame_->format->format) {
         if (scaled_ && (scaled_->w != design.w || scaled_->h != design.h)) {
@@ -227,6 +229,23 @@ void WindowBackend::composeFrame() {
 
 bool WindowBackend::capturesInOwnSurface(int w, int h) const {
     return frame_ && frame_->w == w && frame_->h == h;
+}
+
+bool WindowBackend::scaleInBands(const software::Texels& texels, SDL_Surface* out,
+                                 const SDL_Rect& design) {
+    // Each row of the scaled frame is its own: bands of rows, as many as the draws use.
+    // stretchLinear refuses what it cannot scale before writing anything, the same for
+    // every band.
+    const int bands = std::min(getDrawBands(), design.h);
+    if (bands <= 1) return software::stretchLinear(texels, out, design, bandScratch(0));
+    std::atomic<bool> scaled{true};
+    bandPool().run(bands, [&](int band) {
+        const int from = static_cast<int>(static_cast<long long>(design.h) * band / bands);
+        const int to = static_cast<int>(static_cast<long long>(design.h) * (band + 1) / bands);
+        if (!software::stretchLinear(texels, out, design, bandScratch(band), from, to - from))
+            scaled.store(false, std::memory_order_relaxed);
+    });
+    return scaled.load(std::memory_order_relaxed);
 }
 
 bool WindowBackend::readPixels(Image& out) {

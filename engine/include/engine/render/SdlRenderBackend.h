@@ -23,8 +23,10 @@ namespace engine {
 
 class Texture2D;
 namespace software {
+class BandPool;
+struct OwnBlit;
 struct Scratch;
-}
+}  // namespace software
 
 class SdlRenderBackend : public RenderBackend {
 public:
@@ -78,6 +80,19 @@ public:
     // Likewise one-colour triangles (a drawing node's), the last drawList.
     int getOwnFillsLastList() const { return ownFills_; }
 
+    // Those own blits, where several follow one another without an SDL draw between
+    // and cover at least minPixels (estimated), are drawn in `bands` horizontal bands
+    // at once: on bands - 1 worker threads, made when first needed, and the calling
+    // thread. The pixels are the same for any count. Default: min(3, hardware threads
+    // - 1) workers plus the caller, so 1 band (all on the caller) on one core. The
+    // software window scales its frame in the same bands. Tests force counts, and
+    // minPixels 0 to split even the smallest.
+    static constexpr long kBandMinPixels = 64 * 1024;
+    void setDrawBands(int bands, long minPixels = kBandMinPixels);
+    int getDrawBands() const { return drawBands_; }
+    // Runs of own blits the last drawList drew in bands.
+    int getBandedRunsLastList() const { return bandedRuns_; }
+
 protected:
     SdlRenderBackend();
     // Takes ownership; registers the back end for texture clean-up.
@@ -97,6 +112,9 @@ protected:
     virtual bool capturesInOwnSurface(int /*w*/, int /*h*/) const { return false; }
     // The view's design area in whole output pixels.
     static SDL_Rect viewportPixels(const View& view);
+    // The worker threads for bands (made on first call), and a scratch for each band.
+    software::BandPool& bandPool();
+    software::Scratch& bandScratch(int band);
 
 private:
     // The back end's own copy of the texture, uploaded or refreshed as needed. The CPU
@@ -130,9 +148,21 @@ private:
     // Per-frame scratch, kept between frames.
     std::vector<std::uint8_t> vertexScratch_;
     std::vector<int> indexScratch_;
-    std::unique_ptr<software::Scratch> quadScratch_;
     bool drawsStretchedQuads_ = true;
     bool findsVisibleRuns_ = true;
+    // Own blits waiting for SDL's next draw (SoftwareBands.h), and the textures they
+    // read locked until then.
+    std::vector<software::OwnBlit> ownBlits_;
+    struct LockedTexels;
+    std::vector<LockedTexels> locked_;
+    // Uploaded partway through a command: their CPU copies, still read by own blits
+    // waiting to be drawn, go when the list is drawn.
+    std::vector<Texture2D*> releaseAfterList_;
+    std::unique_ptr<software::BandPool> bandPool_;
+    std::vector<std::unique_ptr<software::Scratch>> bandScratch_;
+    int drawBands_ = 1;
+    long bandMinPixels_ = kBandMinPixels;
+    int bandedRuns_ = 0;
     int ownQuads_ = 0;
     int ownTurnedQuads_ = 0;
     int ownCopies_ = 0;

@@ -24,6 +24,7 @@ namespace engine {
 
 namespace software {
 struct Scratch;
+struct Texels;
 }
 
 struct WindowOptions {
@@ -82,13 +83,15 @@ protected:
 
 private:
     WindowBackend() = default;
+    // The design-size frame scaled bilinearly into design (of out), in the draws' bands;
+    // false, writing nothing, when stretchLinear cannot (another format).
+    bool scaleInBands(const software::Texels& texels, SDL_Surface* out, const SDL_Rect& design);
 
     SDL_Window* window_ = nullptr;
     // Drawing in software: the design-size surface SDL's renderer draws into, and the
     // window-size one it is scaled into when the window's format is another.
     SDL_Surface* frame_ = nullptr;
     SDL_Surface* scaled_ = nullptr;
-    std::unique_ptr<software::Scratch> composeScratch_;
     bool accelerated_ = false;
     bool ownsVideo_ = false;
     // Where the window goes back to when fullscreen ends (screen coordinates).
