@@ -253,7 +253,7 @@ bool SdlRenderBackend::hasUpload(Texture2D* texture) const {
     return false;
 }
 
-void* SdlRenderBackend::textureFor(Texture2D* texture, bool releaseCopy) {
+void* SdlRenderBackend::textureFor(Texture2D* texture) {
     if (!texture) return nullptr;
     auto& uploads = texture->uploads();
     Texture2D::Upload* upload = nullptr;
@@ -303,7 +303,8 @@ void* SdlRenderBackend::textureFor(Texture2D* texture, bool releaseCopy) {
     upload->backendId = getId();
     upload->handle = sdlTexture;
     upload->version = texture->getVersion();
-    if (releasesCpuCopies_ && releaseCopy) texture->releaseCpuCopy();
+    // Own blits of the list being drawn may still read the CPU copy: it goes with the list.
+    if (releasesCpuCopies_) releaseAfterList_.push_back(texture);
     return sdlTexture;
 }
 
@@ -372,14 +373,11 @@ void SdlRenderBackend::drawList(const DrawList& list) {
         Texture2D* const source = command.texture;
         SDL_Texture* texture = nullptr;
         bool tried = false;
-        bool uploadedLate = false;  // its CPU copy is read below until the command ends
-        auto sdlTexture = [&](bool late) -> SDL_Texture* {
+        auto sdlTexture = [&]() -> SDL_Texture* {
             if (tried) return texture;
             tried = true;
-            const bool had = hasUpload(source);
-            texture = static_cast<SDL_Texture*>(textureFor(source, !late));
+            texture = static_cast<SDL_Texture*>(textureFor(source));
             if (!texture) return nullptr;
-            uploadedLate = late && !had;
             SDL_SetTextureBlendMode(texture, blend);
             // Captures sample smoothly on a back end that does not: follow the setting.
             const SDL_ScaleMode scale =
@@ -393,17 +391,16 @@ void SdlRenderBackend::drawList(const DrawList& list) {
         // must draw some of it: most never are. A capture's back end would otherwise copy
         // every picture it shows (27 MB at the stage's clear), and the game's window
         // filled fresh pages with each screen's pictures and freed their decoded copies
-        // (most of a screen change). Uploaded partway through the command, the CPU copy
-        // goes only once the command is drawn: our blits of its other quads read it.
+        // (most of a screen change).
         const bool uploadLater = target && source && source->hasCpuCopy() && !hasUpload(source);
-        if (source && !uploadLater && !sdlTexture(false)) continue;
+        if (source && !uploadLater && !sdlTexture()) continue;
         SDL_SetRenderDrawBlendMode(renderer_, blend);
 
         const DrawVertex& first = vertices[command.firstVertex];
         auto geometry = [&](std::uint32_t fromIndex, std::uint32_t count) {
             if (count == 0) return;
             drawOwnBlits();
-            if (source && !sdlTexture(true)) return;
+            if (source && !sdlTexture()) return;
             SDL_RenderGeometryRaw(renderer_, texture, xy + 2 * command.firstVertex,
                                   2 * sizeof(float),
                                   reinterpret_cast<const SDL_Color*>(&first.color),
@@ -461,7 +458,7 @@ void SdlRenderBackend::drawList(const DrawList& list) {
                 texels = {static_cast<const std::uint8_t*>(cpu->pixels), cpu->pitch, cpu->w,
                           cpu->h};
             } else {
-                if (!sdlTexture(false)) return;
+                if (!sdlTexture()) return;
                 auto held =
                     std::find_if(locked_.begin(), locked_.end(),
                                  [&](const LockedTexels& l) { return l.texture == texture; });
@@ -532,8 +529,6 @@ void SdlRenderBackend::drawList(const DrawList& list) {
             }
         }
         geometry(pending, command.indexCount - pending);
-        // Its CPU copy goes once the own blits reading it are drawn, with the list.
-        if (uploadedLate && releasesCpuCopies_) releaseAfterList_.push_back(source);
     }
     drawOwnBlits();
     for (const LockedTexels& l : locked_) SDL_UnlockTexture(l.texture);

@@ -117,9 +117,9 @@ protected:
     software::Scratch& bandScratch(int band);
 
 private:
-    // The back end's own copy of the texture, uploaded or refreshed as needed. The CPU
-    // copy is freed after an upload (see setReleasesCpuCopies) only when releaseCopy.
-    void* textureFor(Texture2D* texture, bool releaseCopy = true);
+    // The back end's own copy of the texture, uploaded or refreshed as needed; a CPU copy
+    // uploaded is freed (see setReleasesCpuCopies) once the list is drawn.
+    void* textureFor(Texture2D* texture);
     // Whether this back end holds a current upload of the texture.
     bool hasUpload(Texture2D* texture) const;
     void applyClip(bool clipped, const Rect& designClip);
@@ -155,8 +155,8 @@ private:
     std::vector<software::OwnBlit> ownBlits_;
     struct LockedTexels;
     std::vector<LockedTexels> locked_;
-    // Uploaded partway through a command: their CPU copies, still read by own blits
-    // waiting to be drawn, go when the list is drawn.
+    // Uploaded in this list: their CPU copies, which own blits waiting to be drawn may
+    // still read, go when the list is drawn.
     std::vector<Texture2D*> releaseAfterList_;
     std::unique_ptr<software::BandPool> bandPool_;
     std::vector<std::unique_ptr<software::Scratch>> bandScratch_;
