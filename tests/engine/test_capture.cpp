@@ -113,10 +113,12 @@ TEST(Capture, IsDrawnThroughTheLiveBackEndWithoutUploadingAgain) {
         engine::testing::Harness h;
         Director* director = Director::getInstance();
         Scene* scene = colourScene(Color3B::GREEN);
-        // Scaled up, so smooth and blocky sampling differ at the red-blue edge.
+        // Scaled up, so smooth and blocky sampling differ at the red-blue edge; tinted,
+        // so SDL draws it (and the live back end uploads it) rather than our own blits.
         Sprite* picture = Sprite::createWithTexture(redBlueTexture(4, 4));
         picture->setPosition(320, 480);
         picture->setScale(40);
+        picture->setColor(Color3B(250, 240, 230));
         scene->addChild(picture);
         director->runWithScene(scene);
         Texture2D* texture = picture->getTexture();
@@ -174,10 +176,12 @@ TEST(Capture, IsDrawnThroughTheLiveBackEndWithoutUploadingAgain) {
 TEST(Capture, LeavesOutWhatNoPixelShowsAndGivesThePictureOfEverythingDrawn) {
     engine::testing::Harness h;
     Scene* scene = Scene::create();
+    // Tinted, so each is one SDL would draw: uploaded if drawn.
     auto place = [&](Texture2D* texture, Vec2 at, float scale) {
         Sprite* sprite = Sprite::createWithTexture(texture);
         sprite->setPosition(at);
         sprite->setScale(scale);
+        sprite->setColor(Color3B(250, 240, 230));
         scene->addChild(sprite);
         return texture;
     };

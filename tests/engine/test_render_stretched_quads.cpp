@@ -26,13 +26,15 @@ struct Frame {
     bool additive = false;
     bool linear = false;         // bilinear sampling, as the window has
     bool releaseCopies = false;  // the CPU copies go once uploaded, as in the game
+    bool opaque = false;         // an opaque picture SDL writes unblended (a title)
 };
 
 // Random quads over a random background; the same list for both draws.
 DrawList randomList(std::mt19937& rng, Texture2D* sheet, Texture2D* background, const Frame& f) {
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     DrawList list;
-    list.setCulling(false);
+    // Culling is what marks a command opaque, written without blending.
+    list.setCulling(f.opaque);
     list.addRect(background, AffineTransform::IDENTITY, Rect(0, 0, 640, 960), Rect(0, 0, 1, 1),
                  Color4B(255, 255, 255, 255));
     if (f.additive) list.setBlendMode(BlendMode::Additive);
@@ -78,6 +80,8 @@ TEST(StretchedQuads, OwnBlendsGiveSdlsPixelsInEveryCase) {
     };
     Texture2D* sheet = makeSheet();
     Texture2D* background = makeBackground();
+    Texture2D* opaqueSheet = makeTexture(
+        37, 53, [&](int, int) { return Color4B(byte(rng), byte(rng), byte(rng), 255); });
     const Frame frames[] = {
         {"tinted and fading, 640 x 960", 640, 960, false, false},
         {"plain white, 640 x 960", 640, 960, false, true},
@@ -95,6 +99,11 @@ TEST(StretchedQuads, OwnBlendsGiveSdlsPixelsInEveryCase) {
         {"bilinear, additive, plain white, scaled output", 601, 900, false, true, true, true},
         {"bilinear, CPU copies gone", 640, 960, false, false, false, true, true},
         {"nearest, CPU copies gone", 640, 960, true, false, false, false, true},
+        {"opaque picture, nearest", 640, 960, false, true, false, false, false, true},
+        {"opaque picture, bilinear", 640, 960, false, true, false, true, false, true},
+        {"opaque picture, bilinear, scaled output", 601, 900, false, true, false, true, false,
+         true},
+        {"opaque picture under a clip", 640, 960, true, true, false, true, false, true},
     };
     for (const Frame& f : frames) {
         SCOPED_TRACE(f.name);
@@ -103,7 +112,7 @@ TEST(StretchedQuads, OwnBlendsGiveSdlsPixelsInEveryCase) {
         backend->setLinearFiltering(f.linear);
         backend->setReleasesCpuCopies(f.releaseCopies);
         // A back end that frees the copies must be the only one to upload them.
-        Texture2D* frameSheet = f.releaseCopies ? makeSheet() : sheet;
+        Texture2D* frameSheet = f.releaseCopies ? makeSheet() : f.opaque ? opaqueSheet : sheet;
         Texture2D* frameBackground = f.releaseCopies ? makeBackground() : background;
         for (int round = 0; round < 4; ++round) {
             const DrawList list = randomList(rng, frameSheet, frameBackground, f);

@@ -486,12 +486,13 @@ void SdlRenderBackend::drawList(const DrawList& list) {
             software::TurnedQuad turned;
             software::TurnedPlan turnedPlan;
             const bool upright = stretchedQuad(list, command, i, xy, linearFiltering_, quad);
-            // Written without blending, only a plain white unscaled copy is ours.
+            // Written without blending, only plain white upright quads are ours: SDL's
+            // stretch of an opaque picture is its blend at full opacity, a copy unscaled.
             if (command.opaque && !(upright && plainWhite(quad.color))) continue;
             if (!upright && !turnedQuad(list, command, i, xy, turned)) continue;
             if (!looked) findTexels();
-            const bool stretched = upright && !command.opaque &&
-                                   software::planStretchedQuad(target, clip, texels, quad, plan);
+            const bool stretched =
+                upright && software::planStretchedQuad(target, clip, texels, quad, plan);
             const bool copy =
                 upright && !stretched && software::planCopy(target, texels, quad, plan);
             if (!stretched && !copy &&
