@@ -76,8 +76,14 @@ TEST(Capture, ScreenshotIsAJpegOfTheDrawnFrameDeliveredAfterTheFrame) {
     director->replaceScene(blue);
     EXPECT_FALSE(called) << "the callback waits for the frame";
     h.step(1);
+    EXPECT_FALSE(called) << "the file is written while the next frame is waited for";
+    EXPECT_EQ(log, (enginetest::Log{"draw:blue"}));
+    // At the next frame's start, before its input: as if right after the draw.
+    director->setInputPump([&] { log.push_back("input"); });
+    h.step(1);
+    director->setInputPump(nullptr);
     ASSERT_TRUE(called);
-    EXPECT_EQ(log, (enginetest::Log{"draw:blue", "captured"}));
+    EXPECT_EQ(log, (enginetest::Log{"draw:blue", "captured", "input"}));
     EXPECT_TRUE(ok);
     EXPECT_EQ(path, h.dataDir() + "app_screenshot_fault.jpg");
 
@@ -89,7 +95,7 @@ TEST(Capture, ScreenshotIsAJpegOfTheDrawnFrameDeliveredAfterTheFrame) {
     EXPECT_TRUE(pixelIs(image, 90, 150, kBlue, 12));
 
     h.step(3);
-    EXPECT_EQ(log.size(), 2u) << "one capture, one call-back, one extra draw";
+    EXPECT_EQ(log.size(), 3u) << "one capture, one call-back, one extra draw";
     director->setFrameRenderer(nullptr);
 }
 
@@ -406,12 +412,13 @@ TEST(Capture, UnwritableWritablePathCallsBackWithFalse) {
             path = fullPath;
         },
         "shot.jpg");
-    h.step(1);
+    h.step(2);  // drawn, then called back
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(ok);
     EXPECT_NE(path.find("shot.jpg"), std::string::npos) << path;
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_TRUE(h.logged("shot.jpg"));
+    EXPECT_TRUE(h.logged("FileUtils: cannot write")) << "the worker's own line, logged here";
 }
 
 TEST(Capture, HarnessCaptureWritesAPngOfTheRunningSceneNow) {

@@ -66,13 +66,14 @@ TEST_F(EndOfRun, DefeatStopsTheStageFallsTakesTheFaultShotAndOpensTheResult) {
     h_.step(1);
     EXPECT_FALSE(stage_->getUpdateFlag());
     EXPECT_EQ(status()->getPower(), 0);
-    // The fall runs while the capture is taken.
+    // The fall runs while the capture is taken; the file is written by the next frame.
     h_.step(1);
     EXPECT_GT(stage_->getPlayer()->getNumberOfRunningActions(), 0u);
+    EXPECT_EQ(status()->getScPath(), "unset");
+    EXPECT_EQ(framesUntilScene<SC_Result>(3), 1);
     EXPECT_TRUE(status()->getScPath().ends_with(BELLORY_SCREENSHOT_FAULT_FILE))
         << status()->getScPath();
     EXPECT_TRUE(std::filesystem::exists(dataFile(BELLORY_SCREENSHOT_FAULT_FILE)));
-    EXPECT_GT(framesUntilScene<SC_Result>(3), 0);
 }
 
 TEST_F(EndOfRun, ANarrationLineDueInTheDefeatFrameRunsItsEventFirst) {

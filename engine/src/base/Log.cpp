@@ -24,7 +24,24 @@ LogState& state() {
     return s;
 }
 
+thread_local HeldLogLines* tHeld = nullptr;
+
+void emit(const std::string& line) {
+    LogState& s = state();
+    if (s.toStderr) std::fprintf(stderr, "%s\n", line.c_str());
+    // Copy so a sink may remove itself while being called.
+    const std::vector<SinkEntry> sinks = s.sinks;
+    for (const SinkEntry& e : sinks) e.sink(line);
+}
+
 }  // namespace
+
+HeldLogLines::HeldLogLines() : outer_(tHeld) { tHeld = this; }
+HeldLogLines::~HeldLogLines() { tHeld = outer_; }
+
+void logHeld(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) emit(line);
+}
 
 void log(const char* format, ...) {
     char stackBuf[1024];
@@ -47,11 +64,11 @@ void log(const char* format, ...) {
     va_end(copy);
     while (!line.empty() && line.back() == '\n') line.pop_back();
 
-    LogState& s = state();
-    if (s.toStderr) std::fprintf(stderr, "%s\n", line.c_str());
-    // Copy so a sink may remove itself while being called.
-    const std::vector<SinkEntry> sinks = s.sinks;
-    for (const SinkEntry& e : sinks) e.sink(line);
+    if (tHeld) {
+        tHeld->lines_.push_back(std::move(line));
+        return;
+    }
+    emit(line);
 }
 
 int addLogSink(LogSink sink) {

@@ -22,6 +22,9 @@ Director* Director::getInstance() {
 void Director::destroyInstance() {
     if (!gDirector) return;
     Director* d = gDirector;
+    // Pending work may hold scenes: it goes before them, unrun.
+    d->afterDraw_.clear();
+    d->atNextFrame_.clear();
     // Scenes go first, while the managers they talk to still exist.
     if (d->runningScene_) {
         d->runningScene_->onExitTransitionDidStart();
@@ -107,6 +110,12 @@ void Director::startAnimation() { animating_ = true; }
 void Director::stopAnimation() { animating_ = false; }
 
 void Director::mainLoop(float dtSec) {
+    if (animating_ && !atNextFrame_.empty()) {
+        // Work queued by these runs at the frame after.
+        runningAtNextFrame_.swap(atNextFrame_);
+        for (auto& fn : runningAtNextFrame_) fn();
+        runningAtNextFrame_.clear();
+    }
     if (inputPump_) inputPump_();
     if (animating_) {
         deltaTime_ = dtSec;
@@ -140,6 +149,10 @@ void Director::mainLoop(float dtSec) {
 
 void Director::runAfterDraw(std::function<void()> fn) {
     if (fn) afterDraw_.push_back(std::move(fn));
+}
+
+void Director::runAtNextFrame(std::function<void()> fn) {
+    if (fn) atNextFrame_.push_back(std::move(fn));
 }
 
 void Director::setOpenGLView(View* view) {

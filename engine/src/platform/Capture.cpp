@@ -8,7 +8,10 @@
 #include <engine/scene/Scene.h>
 
 #include <cmath>
+#include <future>
 #include <memory>
+#include <system_error>
+#include <vector>
 
 namespace engine {
 
@@ -85,16 +88,61 @@ bool captureSceneToFile(const std::string& fullPath, ImageFormat format, Size si
     return format == ImageFormat::PNG ? image.savePNG(fullPath) : image.saveJPG(fullPath, 90);
 }
 
+namespace {
+
+struct Written {
+    bool ok = false;
+    std::vector<std::string> logLines;  // the worker's, logged on the main thread
+};
+
+Written encodeAndWrite(const Image& image, const std::string& fullPath) {
+    HeldLogLines held;
+    Written written;
+    written.ok = image.saveJPG(fullPath, 90);
+    written.logLines = held.take();
+    return written;
+}
+
+}  // namespace
+
 void captureScreen(CaptureCallback afterCaptured, const std::string& fileName) {
     const std::string fullPath = (!fileName.empty() && fileName.front() == '/')
                                      ? fileName
                                      : FileUtils::getInstance().getWritablePath() + fileName;
-    // Runs at step 5 of the frame that draws next, so the picture is that frame.
+    // Drawn at step 5 of the frame that draws next, so the picture is that frame. The
+    // encoding and the durable write (15 ms of the frame in a window) are a worker's
+    // while the next frame is waited for; the callback runs at that frame's very start,
+    // the file written: to the game, as if right after the draw.
     Director::getInstance()->runAfterDraw([afterCaptured, fullPath] {
-        const bool ok =
-            captureSceneToFile(fullPath, ImageFormat::JPEG, Director::getInstance()->getWinSize());
-        if (!ok) log("Capture: screenshot \"%s\" failed", fullPath.c_str());
-        if (afterCaptured) afterCaptured(ok, fullPath);
+        Director* director = Director::getInstance();
+        auto image = std::make_shared<Image>();
+        std::shared_future<Written> written;
+        if (renderToImage(director->getRunningScene(), director->getNotificationNode(),
+                          director->getWinSize(), *image)) {
+            try {
+                written = std::async(std::launch::async, [image, fullPath] {
+                              return encodeAndWrite(*image, fullPath);
+                          }).share();
+            } catch (const std::system_error&) {
+                // No thread to be had: written here, as it always could be.
+                std::promise<Written> now;
+                now.set_value(encodeAndWrite(*image, fullPath));
+                written = now.get_future().share();
+            }
+        } else {
+            log("Capture: cannot draw the frame for \"%s\"", fullPath.c_str());
+        }
+        // Holding the future, a director that goes first waits for the file.
+        director->runAtNextFrame([afterCaptured, fullPath, written] {
+            bool ok = false;
+            if (written.valid()) {
+                const Written& result = written.get();
+                logHeld(result.logLines);
+                ok = result.ok;
+            }
+            if (!ok) log("Capture: screenshot \"%s\" failed", fullPath.c_str());
+            if (afterCaptured) afterCaptured(ok, fullPath);
+        });
     });
 }
 

@@ -94,6 +94,10 @@ public:
     FrameRenderer* getFrameRenderer() const { return renderer_; }
     // Makes the next frame draw even headless, then runs fn after the draw (step 5).
     void runAfterDraw(std::function<void()> fn);
+    // Runs fn at the very start of the next frame, before its input: for work that
+    // finished between frames (a screenshot written on a worker), seen by the game as
+    // if it had run after the last frame's draw.
+    void runAtNextFrame(std::function<void()> fn);
 
     Scheduler* getScheduler() const { return scheduler_; }
     ActionManager* getActionManager() const { return actionManager_; }
@@ -116,6 +120,8 @@ private:
     std::function<void()> inputPump_;
     std::vector<std::function<void()>> afterDraw_;
     std::vector<std::function<void()>> runningAfterDraw_;
+    std::vector<std::function<void()>> atNextFrame_;
+    std::vector<std::function<void()>> runningAtNextFrame_;
 
     bool paused_ = false;
     bool animating_ = true;

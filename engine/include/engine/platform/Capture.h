@@ -2,8 +2,9 @@
 // frame at the design size (640 x 960) through the back end that draws the
 // frames (into an image of its own, with the textures it uploaded already; with
 // none, through one offscreen back end kept for captures), writes it as a JPEG into the
-// writable path and calls back after the frame, on the main thread, with
-// (success, full path). A failed draw or write calls back with false.
+// writable path on a worker thread, and calls back on the main thread at the very start
+// of the next frame, before its input, with (success, full path): to the game, as if
+// right after the draw. A failed draw or write calls back with false.
 #pragma once
 
 #include <engine/base/Types.h>
