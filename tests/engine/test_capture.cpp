@@ -421,6 +421,22 @@ TEST(Capture, UnwritableWritablePathCallsBackWithFalse) {
     EXPECT_TRUE(h.logged("FileUtils: cannot write")) << "the worker's own line, logged here";
 }
 
+TEST(Capture, ADirectorGoingWithACapturePendingWaitsForTheFileAndDropsTheCallback) {
+    platform_test::TempDir dir;
+    const std::string path = dir / "last.jpg";
+    bool called = false;
+    {
+        engine::testing::Harness h;
+        Director::getInstance()->runWithScene(colourScene(Color3B::RED));
+        captureScreen([&](bool, const std::string&) { called = true; }, path);
+        h.step(1);  // drawn; the game ends before the next frame
+    }
+    EXPECT_FALSE(called);
+    const Image image = Image::load(path);
+    EXPECT_EQ(image.width, 640) << "the whole file, written before the engine went";
+    EXPECT_TRUE(pixelIs(image, 320, 480, kRed, 12));
+}
+
 TEST(Capture, HarnessCaptureWritesAPngOfTheRunningSceneNow) {
     platform_test::TempDir dir;
     engine::testing::Harness h;
