@@ -303,8 +303,15 @@ void* SdlRenderBackend::textureFor(Texture2D* texture) {
     upload->backendId = getId();
     upload->handle = sdlTexture;
     upload->version = texture->getVersion();
-    // Own blits of the list being drawn may still read the CPU copy: it goes with the list.
-    if (releasesCpuCopies_) releaseAfterList_.push_back(texture);
+    // Own blits of the list being drawn may still read the CPU copy: it goes with the
+    // list. With none (SDL drawing into a capture's target), at once: a capture uploads
+    // every picture shown, and holding their copies until its end added 20 MB to its peak.
+    if (releasesCpuCopies_) {
+        if (ownBlitsReadCopies_)
+            releaseAfterList_.push_back(texture);
+        else
+            texture->releaseCpuCopy();
+    }
     return sdlTexture;
 }
 
@@ -337,6 +344,7 @@ void SdlRenderBackend::drawList(const DrawList& list) {
     // Our own blits need the very surface SDL draws into (not a capture's target).
     SDL_Surface* target =
         drawsStretchedQuads_ && !SDL_GetRenderTarget(renderer_) ? softwareTarget() : nullptr;
+    ownBlitsReadCopies_ = target != nullptr;
     // Own blits wait until SDL is about to draw (or the list ends), then are drawn
     // together, in bands when heavy, after SDL's queue: the same order for every pixel.
     ownBlits_.clear();
@@ -536,6 +544,7 @@ void SdlRenderBackend::drawList(const DrawList& list) {
     locked_.clear();
     for (Texture2D* texture : releaseAfterList_) texture->releaseCpuCopy();
     releaseAfterList_.clear();
+    ownBlitsReadCopies_ = false;
     SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }

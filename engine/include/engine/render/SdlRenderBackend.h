@@ -158,6 +158,7 @@ private:
     // Uploaded in this list: their CPU copies, which own blits waiting to be drawn may
     // still read, go when the list is drawn.
     std::vector<Texture2D*> releaseAfterList_;
+    bool ownBlitsReadCopies_ = false;  // in the list being drawn
     std::unique_ptr<software::BandPool> bandPool_;
     std::vector<std::unique_ptr<software::Scratch>> bandScratch_;
     int drawBands_ = 1;
