@@ -437,6 +437,28 @@ TEST(Capture, ADirectorGoingWithACapturePendingWaitsForTheFileAndDropsTheCallbac
     EXPECT_TRUE(pixelIs(image, 320, 480, kRed, 12));
 }
 
+TEST(Capture, CapturesOfOneFileUnderWayTogetherLeaveOneWholeFile) {
+    engine::testing::Harness h;
+    Director::getInstance()->runWithScene(colourScene(Color3B::BLUE));
+    int succeeded = 0;
+    std::string path;
+    for (int i = 0; i < 4; ++i) {
+        captureScreen(
+            [&](bool ok, const std::string& fullPath) {
+                succeeded += ok;
+                path = fullPath;
+            },
+            "twice.jpg");
+    }
+    h.step(2);
+    EXPECT_EQ(succeeded, 4);
+    const Image image = Image::load(path);
+    EXPECT_EQ(image.width, 640);
+    EXPECT_TRUE(pixelIs(image, 320, 480, kBlue, 12));
+    for (const auto& entry : std::filesystem::directory_iterator(h.dataDir()))
+        EXPECT_EQ(entry.path().string().find(".tmp-"), std::string::npos) << entry.path();
+}
+
 TEST(Capture, HarnessCaptureWritesAPngOfTheRunningSceneNow) {
     platform_test::TempDir dir;
     engine::testing::Harness h;

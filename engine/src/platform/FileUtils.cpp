@@ -1,10 +1,8 @@
+#include <engine/base/Log.h>
 #include <engine/platform/FileUtils.h>
 
-#include <engine/base/Log.h>
-
-#include <unistd.h>
-
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 namespace engine {
 
@@ -197,7 +196,11 @@ std::string FileUtils::getWritablePath() const {
 }
 
 bool FileUtils::writeBytes(const char* data, std::size_t size, const std::string& fullPath) const {
-    const std::string tmpPath = fullPath + ".tmp-" + std::to_string(::getpid());
+    // One temporary name per write: screenshots are written on workers, and two of the
+    // same file may be under way at once.
+    static std::atomic<unsigned> writes{0};
+    const std::string tmpPath = fullPath + ".tmp-" + std::to_string(::getpid()) + "-" +
+                                std::to_string(writes.fetch_add(1, std::memory_order_relaxed));
     std::FILE* f = std::fopen(tmpPath.c_str(), "wb");
     if (!f) {
         log("FileUtils: cannot write '%s': %s", fullPath.c_str(), std::strerror(errno));
