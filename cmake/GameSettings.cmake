@@ -13,20 +13,17 @@ set(BELLORY_LOBI_REC_CLASS "com/kayac/lobi/sdk/rec/RecEngineBridge" CACHE STRING
     "Class path of the recording SDK's engine-integration class")
 
 # --- Link settings ---------------------------------------------------------------------------
-set(BELLORY_URL_MAKER_PAGE "https://example.com/" CACHE STRING
+# Empty unless a packager sets them (docs/desktop.md, "Installing"): a build has no
+# page of its own to point at, and a button whose link is empty tells the player so
+# (the desktop host's notice) rather than opening a placeholder page.
+set(BELLORY_URL_MAKER_PAGE "" CACHE STRING
     "The maker's web page, carried by every share message")
-set(BELLORY_URL_STORE_PAGE "https://example.com/apps/bellory" CACHE STRING
-    "This game's store page (review request)")
-set(BELLORY_URL_LOND_STORE_PAGE "https://example.com/apps/lond" CACHE STRING
-    "Store page of Lond (promotion buttons)")
-set(BELLORY_URL_VIO_STORE_PAGE "https://example.com/apps/vio" CACHE STRING
-    "Store page of Vio (promotion buttons)")
-set(BELLORY_URL_DEVELOPER_PAGE "https://example.com/apps/" CACHE STRING
-    "The maker's developer page (btnApp buttons)")
-set(BELLORY_URL_STICKER_SHOP "https://example.com/stickers" CACHE STRING
-    "The sticker shop (result screen stamp)")
-set(BELLORY_URL_BLOG "https://example.com/blog/" CACHE STRING
-    "The maker's blog (settings dialog link)")
+set(BELLORY_URL_STORE_PAGE "" CACHE STRING "This game's store page (review request)")
+set(BELLORY_URL_LOND_STORE_PAGE "" CACHE STRING "Store page of Lond (promotion buttons)")
+set(BELLORY_URL_VIO_STORE_PAGE "" CACHE STRING "Store page of Vio (promotion buttons)")
+set(BELLORY_URL_DEVELOPER_PAGE "" CACHE STRING "The maker's developer page (btnApp buttons)")
+set(BELLORY_URL_STICKER_SHOP "" CACHE STRING "The sticker shop (result screen stamp)")
+set(BELLORY_URL_BLOG "" CACHE STRING "The maker's blog (settings dialog link)")
 
 # --- Advertising -----------------------------------------------------------------------------
 set(BELLORY_NEND_BANNER_API_KEY "7e9c2a5d3f8b1e6a4c0d9f2b7a5e3c8d1f6b4a0e" CACHE STRING

@@ -1,11 +1,13 @@
 #include "RankingOverlay.h"
 
+#include <engine/base/Log.h>
 #include <engine/core/Application.h>
 #include <engine/core/Director.h>
 #include <engine/event/EventDispatcher.h>
 #include <engine/event/EventListener.h>
 #include <engine/scene/DrawNode.h>
 #include <engine/scene/Label.h>
+#include <engine/scene/Sprite.h>
 
 namespace desktop {
 
@@ -17,9 +19,23 @@ constexpr float kWidth = 640.0f;
 constexpr float kHeight = 960.0f;
 constexpr const char* kFont = "fonts/JKG-M_3.ttf";
 constexpr int kRows = 10;
-constexpr float kFirstRowY = 705.0f;
-constexpr float kRowStep = 46.0f;
-constexpr engine::Color3B kPlayerRowColor{255, 214, 102};
+// The large dialog frame of the game's layouts (580 x 660, orange title band).
+constexpr const char* kFrame = "dialog_l.png";
+constexpr float kFrameCentreY = 500.0f;
+constexpr float kTitleY = 808.0f;
+constexpr float kFirstRowY = 744.0f;
+constexpr float kRowStep = 42.0f;
+constexpr float kStatusY = 282.0f;
+// The dialogs' colours: the dim of pnDim, navy ink, the secondary blue, the title white.
+constexpr engine::Color4F kDim(29 / 255.0f, 43 / 255.0f, 83 / 255.0f, 150 / 255.0f);
+constexpr engine::Color3B kInk{29, 43, 83};
+constexpr engine::Color3B kSoftInk{30, 90, 168};
+constexpr engine::Color3B kWhite{255, 255, 255};
+constexpr engine::Color3B kPodium{224, 120, 0};
+constexpr engine::Color3B kPlayerInk{196, 72, 0};
+constexpr engine::Color4F kPlayerBand(1.0f, 0.6f, 0.0f, 0.22f);
+constexpr engine::Color4F kRowBand(29 / 255.0f, 43 / 255.0f, 83 / 255.0f, 0.06f);
+constexpr engine::Color4F kRule(29 / 255.0f, 43 / 255.0f, 83 / 255.0f, 0.35f);
 
 bool japanese() {
     return engine::Application::getCurrentLanguage() == engine::LanguageType::JAPANESE;
@@ -97,49 +113,77 @@ bool RankingOverlay::init(const RankingView& view) {
     setName(kName);
     setContentSize(engine::Size(kWidth, kHeight));
 
-    engine::DrawNode* backdrop = engine::DrawNode::create();
-    backdrop->drawSolidRect(Vec2(0, 0), Vec2(kWidth, kHeight), engine::Color4F(0, 0, 0, 0.65f));
-    const Vec2 low(40, 150), high(600, 850);
-    backdrop->drawSolidRect(low, high, engine::Color4F(0.09f, 0.15f, 0.30f, 0.96f));
-    const engine::Color4F edge(0.55f, 0.75f, 1.0f, 1.0f);
-    backdrop->drawSegment(low, Vec2(high.x, low.y), 3, edge);
-    backdrop->drawSegment(Vec2(high.x, low.y), high, 3, edge);
-    backdrop->drawSegment(high, Vec2(low.x, high.y), 3, edge);
-    backdrop->drawSegment(Vec2(low.x, high.y), low, 3, edge);
-    // Parts the list from the player's own line.
-    backdrop->drawSegment(Vec2(80, 262), Vec2(560, 262), 1, engine::Color4F(0.55f, 0.75f, 1, 0.5f));
-    addChild(backdrop, -1);
-
-    addLabel("lbRankingTitle", titleFor(view.board), 44, Vec2(320, 790), Vec2(0.5f, 0.5f))
-        ->setColor(engine::Color3B{255, 236, 150});
-
-    if (view.top.empty()) {
-        addLabel("lbRankingEmpty", japanese() ? "まだスコアがありません" : "No scores yet", 30,
-                 Vec2(320, 500), Vec2(0.5f, 0.5f));
+    // The game's dialogs: the navy dim, then the large board frame.
+    engine::DrawNode* dim = engine::DrawNode::create();
+    dim->drawSolidRect(Vec2(0, 0), Vec2(kWidth, kHeight), kDim);
+    addChild(dim, -2);
+    if (engine::Sprite* frame = engine::Sprite::create(kFrame)) {
+        frame->setName("spBoard");
+        frame->setPosition(Vec2(kWidth / 2, kFrameCentreY));
+        addChild(frame, -1);
+    } else {
+        // Without the picture the board is still readable on a plain card.
+        engine::log("RankingOverlay: no %s; drawing a plain card", kFrame);
+        dim->drawSolidRect(Vec2(30, 170), Vec2(610, 830), engine::Color4F(1, 0.96f, 0.86f, 1));
     }
+
+    addLabel("lbRankingTitle", titleFor(view.board), 26, Vec2(320, kTitleY), Vec2(0.5f, 0.5f))
+        ->setColor(kWhite);
+
+    std::vector<RankingRow> rows;
     for (int i = 0; i < kRows && i < static_cast<int>(view.top.size()); ++i) {
         const RankingEntry& entry = view.top[static_cast<std::size_t>(i)];
-        const float y = kFirstRowY - kRowStep * static_cast<float>(i);
-        const std::string n = std::to_string(i + 1);
-        engine::Label* labels[] = {
-            addLabel("lbRank" + n, std::to_string(entry.rank), 30, Vec2(100, y), Vec2(1, 0.5f)),
-            addLabel("lbName" + n, shortened(entry.name, kShownNameLength), 30, Vec2(130, y),
-                     Vec2(0, 0.5f)),
-            addLabel("lbScore" + n, std::to_string(entry.score), 30, Vec2(565, y), Vec2(1, 0.5f)),
-        };
-        if (!view.playerName.empty() && entry.name == view.playerName) {
-            for (engine::Label* label : labels) label->setColor(kPlayerRowColor);
-        }
+        rows.push_back({entry.rank, entry.name, entry.score,
+                        !view.playerName.empty() && entry.name == view.playerName});
     }
-
-    addLabel("lbRankingYou", standingText(view.player), 32, Vec2(320, 222), Vec2(0.5f, 0.5f))
-        ->setColor(kPlayerRowColor);
-    addLabel("lbRankingClose", japanese() ? "タップで閉じる" : "Tap anywhere to close", 22,
-             Vec2(320, 180), Vec2(0.5f, 0.5f))
-        ->setColor(engine::Color3B{170, 190, 220});
+    addRows(rows);
+    if (rows.empty()) {
+        addLabel("lbRankingEmpty", japanese() ? "まだスコアがありません" : "No scores yet", 30,
+                 Vec2(320, 520), Vec2(0.5f, 0.5f))
+            ->setColor(kInk);
+    }
+    addStatusLine(standingText(view.player));
+    addLabel("lbRankingClose", japanese() ? "タップで閉じる" : "Tap anywhere to close", 20,
+             Vec2(320, 212), Vec2(0.5f, 0.5f))
+        ->setColor(kSoftInk);
 
     addTouchAndKeyShield();
     return true;
+}
+
+void RankingOverlay::addRows(const std::vector<RankingRow>& rows) {
+    engine::DrawNode* bands = engine::DrawNode::create();
+    addChild(bands, -1);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const RankingRow& row = rows[i];
+        const float y = kFirstRowY - kRowStep * static_cast<float>(i);
+        const std::string n = std::to_string(i + 1);
+        // Every other row lightly banded, as the game's lists are read across.
+        if (row.isPlayer) {
+            bands->drawSolidRect(Vec2(56, y - kRowStep / 2 + 3), Vec2(584, y + kRowStep / 2 - 3),
+                                 kPlayerBand);
+        } else if (i % 2 == 1) {
+            bands->drawSolidRect(Vec2(56, y - kRowStep / 2 + 3), Vec2(584, y + kRowStep / 2 - 3),
+                                 kRowBand);
+        }
+        engine::Label* rank =
+            addLabel("lbRank" + n, std::to_string(row.rank), 28, Vec2(112, y), Vec2(1, 0.5f));
+        engine::Label* name = addLabel("lbName" + n, shortened(row.name, kShownNameLength), 28,
+                                       Vec2(140, y), Vec2(0, 0.5f));
+        engine::Label* score =
+            addLabel("lbScore" + n, std::to_string(row.score), 28, Vec2(560, y), Vec2(1, 0.5f));
+        rank->setColor(row.rank >= 1 && row.rank <= 3 ? kPodium : kInk);
+        name->setColor(row.isPlayer ? kPlayerInk : kInk);
+        score->setColor(row.isPlayer ? kPlayerInk : kInk);
+    }
+}
+
+void RankingOverlay::addStatusLine(const std::string& text) {
+    engine::DrawNode* rule = engine::DrawNode::create();
+    // Parts the list from the player's own line.
+    rule->drawSegment(Vec2(70, kStatusY + 34), Vec2(570, kStatusY + 34), 1.5f, kRule);
+    addChild(rule, -1);
+    addLabel("lbRankingYou", text, 28, Vec2(320, kStatusY), Vec2(0.5f, 0.5f))->setColor(kPlayerInk);
 }
 
 engine::Label* RankingOverlay::addLabel(const std::string& name, const std::string& text,

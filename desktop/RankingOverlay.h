@@ -1,7 +1,8 @@
 // RankingOverlay: the ranking board drawn above the game, the desktop's stand-in
 // for the ranking screen a phone's host would open. It shows the board's title,
-// the best ten names and scores and the player's own rank, in the game font,
-// over a dimmed backdrop covering the 640 x 960 design area.
+// the best ten names and scores and the player's own rank as the game's dialogs
+// look: the navy dim, the large dialog frame with its title band, the game font
+// in the dialogs' inks.
 //
 // It lives on the director's notification node (made when the game has none), so
 // it stays above every scene and dialog and across scene changes. While it is up
@@ -22,6 +23,15 @@ class Label;
 }
 
 namespace desktop {
+
+// One line of the list. Boards from elsewhere (a global one) fill the same rows.
+struct RankingRow {
+    int rank = 0;
+    std::string name;
+    int score = 0;
+    // Drawn in the player's colour on a band.
+    bool isPlayer = false;
+};
 
 // What one showing of the board displays.
 struct RankingView {
@@ -62,6 +72,10 @@ private:
 
     engine::Label* addLabel(const std::string& name, const std::string& text, float fontSize,
                             const engine::Vec2& position, const engine::Vec2& anchor);
+    // lbRankN, lbNameN, lbScoreN from the top row down.
+    void addRows(const std::vector<RankingRow>& rows);
+    // The line under the list (lbRankingYou): the player's standing, or any status.
+    void addStatusLine(const std::string& text);
     void addTouchAndKeyShield();
 };
 

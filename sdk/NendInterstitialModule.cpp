@@ -1,8 +1,10 @@
 #include "NendInterstitialModule.h"
 
+#include "HousePanel.h"
 #include "NendOverlay.h"
 
 #include <engine/base/Log.h>
+#include <engine/core/Application.h>
 #include <engine/core/Director.h>
 #include <engine/core/Reset.h>
 #include <engine/event/EventDispatcher.h>
@@ -11,6 +13,10 @@
 #include <engine/scene/DrawNode.h>
 #include <engine/scene/Label.h>
 #include <engine/scene/Node.h>
+#include <engine/scene/Sprite.h>
+#include <engine/ui/Button.h>
+
+#include <functional>
 
 namespace {
 
@@ -54,77 +60,84 @@ void closePanel(int clickStatus) {
                       state().shownSpotId);
 }
 
-engine::Label* makeLabel(const std::string& text, float size, engine::Vec2 at,
-                         engine::Color4B color) {
-    engine::Label* label =
-        engine::Label::createWithTTF(text, engine::Label::DEFAULT_FONT_FILE, size);
-    label->setAnchorPoint({0.5f, 0.5f});
-    label->setPosition(at);
-    label->setTextColor(color);
-    return label;
+// A tap on the panel's control: the panel goes and the click is posted, as a
+// tap on the ad does; then the promotion is followed.
+void addControl(engine::Node* panel, engine::ui::Button* button, const engine::Vec2& at,
+                std::function<void()> pressed) {
+    button->setPosition(at);
+    button->addClickEventListener([pressed = std::move(pressed)](engine::Ref*) { pressed(); });
+    panel->addChild(button, 1);
 }
 
 engine::Node* makePanel() {
+    using engine::Vec2;
     engine::Director* director = engine::Director::getInstance();
     const engine::Size win = director->getWinSize();
     engine::EventDispatcher* events = director->getEventDispatcher();
+    const bool japanese =
+        engine::Application::getCurrentLanguage() == engine::LanguageType::JAPANESE;
 
     engine::Node* panel = engine::Node::create();
     panel->setName(kPanelName);
     panel->setContentSize(win);
 
-    // Dimmed game, then a card in the middle.
+    // The game's dialog look: the navy dim, the large frame with its title band.
     engine::DrawNode* back = engine::DrawNode::create();
-    back->drawSolidRect({0, 0}, {win.width, win.height}, engine::Color4F(0, 0, 0, 0.6f));
-    const engine::Rect card(win.width * 0.1f, win.height * 0.25f, win.width * 0.8f,
-                            win.height * 0.5f);
-    back->drawSolidRect(card.origin,
-                        {card.origin.x + card.size.width, card.origin.y + card.size.height},
-                        engine::Color4F(0.98f, 0.95f, 0.85f, 1));
-    back->drawSolidRect(card.origin, {card.origin.x + card.size.width, card.origin.y + 90},
-                        engine::Color4F(0.08f, 0.27f, 0.45f, 1));
+    const engine::Color3B n = house::kNavy;
+    back->drawSolidRect(
+        {0, 0}, {win.width, win.height},
+        engine::Color4F(n.r / 255.0f, n.g / 255.0f, n.b / 255.0f, house::kDimOpacity));
     panel->addChild(back);
+    const float cx = win.width / 2, cy = win.height / 2;
+    if (engine::Sprite* frame = engine::Sprite::create("dialog_l.png")) {
+        frame->setName("spBoard");
+        frame->setPosition(cx, cy);
+        panel->addChild(frame);
+    } else {
+        engine::log("NendInterstitialModule: no dialog_l.png; drawing a plain card");
+        back->drawSolidRect({cx - 290, cy - 330}, {cx + 290, cy + 330},
+                            engine::Color4F(1, 0.96f, 0.86f, 1));
+    }
 
-    const float cx = win.width / 2;
-    panel->addChild(makeLabel("BELLORY", 56, {cx, card.origin.y + card.size.height * 0.7f},
-                              engine::Color4B(20, 70, 115, 255)));
-    panel->addChild(makeLabel("Thanks for playing!", 30,
-                              {cx, card.origin.y + card.size.height * 0.45f},
-                              engine::Color4B(60, 60, 60, 255)));
-    panel->addChild(makeLabel("あそんでくれてありがとう", 26,
-                              {cx, card.origin.y + card.size.height * 0.33f},
-                              engine::Color4B(60, 60, 60, 255)));
-    panel->addChild(makeLabel("Tap to continue", 24, {cx, card.origin.y + 45},
-                              engine::Color4B(255, 255, 255, 255)));
-
-    // The close button: a cross in a circle at the card's top right corner.
-    const float side = 72;
-    engine::Node* close = engine::Node::create();
-    close->setName("btnClose");
-    close->setContentSize(engine::Size(side, side));
-    close->setAnchorPoint({0.5f, 0.5f});
-    close->setPosition(card.origin.x + card.size.width - 8, card.origin.y + card.size.height - 8);
-    engine::DrawNode* cross = engine::DrawNode::create();
-    cross->drawDot({side / 2, side / 2}, side / 2, engine::Color4F(0.2f, 0.2f, 0.2f, 1));
-    cross->drawSegment({side * 0.3f, side * 0.3f}, {side * 0.7f, side * 0.7f}, 4,
-                       engine::Color4F(1, 1, 1, 1));
-    cross->drawSegment({side * 0.3f, side * 0.7f}, {side * 0.7f, side * 0.3f}, 4,
-                       engine::Color4F(1, 1, 1, 1));
-    close->addChild(cross);
-    panel->addChild(close, 1);
-
-    // The close button is drawn above the panel, so it is asked first.
-    auto* closeListener = engine::EventListenerTouchOneByOne::create();
-    closeListener->setSwallowTouches(true);
-    closeListener->onTouchBegan = [close](engine::Touch* touch, engine::Event*) {
-        const engine::Vec2 p = close->convertToNodeSpace(touch->getLocation());
-        const engine::Size size = close->getContentSize();
-        return engine::Rect(0, 0, size.width, size.height).containsPoint(p);
+    auto text = [&](const char* name, const std::string& line, float size, float y,
+                    const engine::Color3B& color) {
+        engine::Node* label = house::label(line, size, {cx, cy + y}, color);
+        label->setName(name);
+        panel->addChild(label);
     };
-    closeListener->onTouchEnded = [](engine::Touch*, engine::Event*) {
-        closePanel(NendInterstitialModule::CLICK_CLOSE);
+    text("lbTitle", "おすすめ PICK UP", 24, 308, engine::Color3B::WHITE);
+    text("lbThanks", "Thanks for playing!", 32, 250, house::kNavy);
+    text("lbThanksJa", "あそんでくれてありがとう", 22, 212, house::kBlue);
+    text("lbGames", japanese ? "ほかのゲームもあそんでね" : "Try our other games", 22, 150,
+         house::kNavy);
+    text("lbMore", japanese ? "ランキングとアリスのゲームも" : "The ranking and Alice's game", 22,
+         -10, house::kNavy);
+
+    using house::Promotion;
+    auto follow = [](Promotion promotion) {
+        return [promotion] {
+            closePanel(NendInterstitialModule::CLICK_DOWNLOAD);
+            house::follow(promotion);
+        };
     };
-    events->addEventListenerWithSceneGraphPriority(closeListener, close);
+    addControl(panel, house::button("btnLond", house::picture(Promotion::Lond)),
+               {cx - 140, cy + 84}, follow(Promotion::Lond));
+    addControl(panel, house::button("btnVio", house::picture(Promotion::Vio)), {cx + 140, cy + 84},
+               follow(Promotion::Vio));
+    addControl(panel, house::button("btnRanking", house::picture(Promotion::Ranking)),
+               {cx - 90, cy - 92}, follow(Promotion::Ranking));
+    // The Alice game opens from the manta selection: its picture only points there.
+    if (engine::Sprite* alice =
+            engine::Sprite::create(std::string(house::picture(Promotion::Alice)) + ".png")) {
+        alice->setName("spAlice");
+        alice->setPosition(cx + 90, cy - 92);
+        panel->addChild(alice);
+    }
+    text("lbAliceWhere", japanese ? "マンタ選択からあそべます" : "Play it from the manta selection",
+         18, -168, house::kBlue);
+
+    addControl(panel, house::button("btnClose", "btn_close"), {cx, cy - 256},
+               [] { closePanel(NendInterstitialModule::CLICK_CLOSE); });
 
     // Modal: every other touch is the panel's, and a tap on it counts as a click.
     auto* panelListener = engine::EventListenerTouchOneByOne::create();
@@ -134,6 +147,19 @@ engine::Node* makePanel() {
         closePanel(NendInterstitialModule::CLICK_DOWNLOAD);
     };
     events->addEventListenerWithSceneGraphPriority(panelListener, panel);
+
+    // The back key closes it as its close button does, and the game beneath does
+    // not hear that key.
+    auto* keys = engine::EventListenerKeyboard::create();
+    keys->onKeyPressed = [](engine::KeyCode key, engine::Event* event) {
+        if (key == engine::KeyCode::Back) event->stopPropagation();
+    };
+    keys->onKeyReleased = [](engine::KeyCode key, engine::Event* event) {
+        if (key != engine::KeyCode::Back) return;
+        event->stopPropagation();
+        closePanel(NendInterstitialModule::CLICK_CLOSE);
+    };
+    events->addEventListenerWithSceneGraphPriority(keys, panel);
     return panel;
 }
 

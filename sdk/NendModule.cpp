@@ -1,7 +1,9 @@
 #include "NendModule.h"
 
+#include "HousePanel.h"
 #include "NendOverlay.h"
 
+#include <engine/action/Actions.h>
 #include <engine/base/Log.h>
 #include <engine/core/Director.h>
 #include <engine/core/Reset.h>
@@ -11,7 +13,9 @@
 #include <engine/scene/DrawNode.h>
 #include <engine/scene/Label.h>
 #include <engine/scene/Node.h>
+#include <engine/scene/Sprite.h>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -37,6 +41,38 @@ constexpr int kBannerZ = 1000;
 
 std::string nodeName(const std::string& spotId) { return "nendBanner_" + spotId; }
 
+// Seconds each promotion stays on the strip.
+constexpr float kSlideSec = 4.0f;
+constexpr const char* kSlideName = "slide";
+
+// The strip's promotion now: the panel's tag counts the slides shown.
+house::Promotion shownPromotion(const engine::Node* panel) {
+    return static_cast<house::Promotion>(panel->getTag() % house::kPromotionCount);
+}
+
+// One promotion across the strip: its line on the left, its picture on the right.
+void showSlide(engine::Node* panel) {
+    panel->removeChildByName(kSlideName);
+    const house::Promotion promotion = shownPromotion(panel);
+    const engine::Size size = panel->getContentSize();
+    engine::Node* slide = engine::Node::create();
+    slide->setName(kSlideName);
+    slide->setContentSize(size);
+    engine::Node* line = house::label(house::headline(promotion), 22,
+                                      {size.width * 0.37f, size.height * 0.45f}, house::kCream);
+    line->setName(std::string("lbPromo") + house::key(promotion));
+    slide->addChild(line);
+    if (engine::Sprite* picture =
+            engine::Sprite::create(std::string(house::picture(promotion)) + ".png")) {
+        const engine::Size px = picture->getContentSize();
+        picture->setScale(std::min(1.0f, (size.height - 14) / px.height));
+        picture->setPosition(size.width - 16 - px.width * picture->getScale() / 2,
+                             size.height * 0.45f);
+        slide->addChild(picture);
+    }
+    panel->addChild(slide, 1);
+}
+
 engine::Node* makePanel(const std::string& spotId) {
     const float width = engine::Director::getInstance()->getWinSize().width;
     const float height = NendModule::kBannerHeight;
@@ -46,23 +82,21 @@ engine::Node* makePanel(const std::string& spotId) {
     panel->setContentSize(engine::Size(width, height));
     panel->setPosition(engine::Director::getInstance()->getVisibleOrigin());
 
+    // A slim navy strip under the frames' orange band colour.
     engine::DrawNode* back = engine::DrawNode::create();
-    back->drawSolidRect({0, 0}, {width, height}, engine::Color4F(0.08f, 0.27f, 0.45f, 1.0f));
-    back->drawSolidRect({0, height - 4}, {width, height}, engine::Color4F(1, 0.8f, 0.2f, 1));
+    const engine::Color3B n = house::kNavy, o = house::kOrange;
+    back->drawSolidRect({0, 0}, {width, height},
+                        engine::Color4F(n.r / 255.0f, n.g / 255.0f, n.b / 255.0f, 0.94f));
+    back->drawSolidRect({0, height - 4}, {width, height},
+                        engine::Color4F(o.r / 255.0f, o.g / 255.0f, o.b / 255.0f, 1));
     panel->addChild(back);
-
-    engine::Label* title =
-        engine::Label::createWithTTF("BELLORY", engine::Label::DEFAULT_FONT_FILE, 34);
-    title->setAnchorPoint({0.5f, 0.5f});
-    title->setPosition(width / 2, height * 0.62f);
-    title->setTextColor(engine::Color4B(255, 255, 255, 255));
-    panel->addChild(title);
-    engine::Label* line = engine::Label::createWithTTF(
-        "Thanks for playing! / あそんでくれてありがとう", engine::Label::DEFAULT_FONT_FILE, 20);
-    line->setAnchorPoint({0.5f, 0.5f});
-    line->setPosition(width / 2, height * 0.25f);
-    line->setTextColor(engine::Color4B(255, 230, 160, 255));
-    panel->addChild(line);
+    panel->setTag(0);
+    showSlide(panel);
+    panel->runAction(engine::RepeatForever::create(engine::Sequence::create(
+        engine::DelayTime::create(kSlideSec), engine::CallFunc::create([panel] {
+            panel->setTag(panel->getTag() + 1);
+            showSlide(panel);
+        }))));
 
     // A banner takes the taps that land on it, as a real one does.
     auto* listener = engine::EventListenerTouchOneByOne::create();
@@ -73,9 +107,12 @@ engine::Node* makePanel(const std::string& spotId) {
         const engine::Size size = panel->getContentSize();
         return engine::Rect(0, 0, size.width, size.height).containsPoint(p);
     };
-    listener->onTouchEnded = [spotId](engine::Touch*, engine::Event*) {
+    listener->onTouchEnded = [spotId, panel](engine::Touch*, engine::Event*) {
+        // Taken before the notification: a listener may hide or replace the banner.
+        const house::Promotion promotion = shownPromotion(panel);
         NendOverlay::post(NendModule::NOTIFICATION, NendModule::STATUS_CLICKED,
                           NendOverlay::spotNumber(spotId));
+        house::follow(promotion);
     };
     engine::Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(
         listener, panel);

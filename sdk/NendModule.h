@@ -21,7 +21,7 @@ public:
     static constexpr int STATUS_FAILED = 1;
     static constexpr int STATUS_CLICKED = 2;
     // Height of the banner strip, in design units.
-    static constexpr float kBannerHeight = 100.0f;
+    static constexpr float kBannerHeight = 64.0f;
 
     // Creates the banner for spotId at the bottom edge (hidden until showNADView);
     // a second call for the same spot keeps one banner. adjustSize: scale to the

@@ -83,14 +83,17 @@ TEST(Sharing, OpenBrowserHandsTheAddressToTheHost) {
     engine::testing::Harness h;
     JavaBridge::getInstance().registerStaticMethod(kHost, "openBrowser", kBrowserSig);
 
-    SnsInterface::openBrowser(BELLORY_URL_BLOG);
+    SnsInterface::openBrowser("https://example.org/blog/");
+    // An empty link setting still reaches the host, which tells the player.
+    SnsInterface::openBrowser("");
     SnsInterface::openBrowser(nullptr);  // refused here: the host would get nothing to open
 
     const auto calls = h.javaCalls();
-    ASSERT_EQ(calls.size(), 1u);
+    ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0].method, "openBrowser");
     EXPECT_EQ(calls[0].signature, kBrowserSig);
-    EXPECT_EQ(calls[0].args, std::vector<std::string>{BELLORY_URL_BLOG});
+    EXPECT_EQ(calls[0].args, std::vector<std::string>{"https://example.org/blog/"});
+    EXPECT_EQ(calls[1].args, std::vector<std::string>{""});
     EXPECT_TRUE(h.logged("openBrowser without an address"));
     EXPECT_EQ(JavaBridge::getInstance().liveLocalRefs(), 0);
 }
