@@ -9,6 +9,7 @@
 // shot that could not be reached or written.
 #include "AppDelegate.h"
 #include "Autopilot.h"
+#include "EnemySatellite.h"
 #include "GameManager.h"
 #include "GameSettings.h"
 #include "HostActivity.h"
@@ -337,6 +338,15 @@ struct Session {
     }
 };
 
+// The satellite in the stage's tree, or null.
+EnemySatellite* findSatellite(engine::Node* node) {
+    if (!node) return nullptr;
+    if (auto* satellite = dynamic_cast<EnemySatellite*>(node)) return satellite;
+    for (engine::Node* child : node->getChildren())
+        if (EnemySatellite* found = findSatellite(child)) return found;
+    return nullptr;
+}
+
 // The index of the stage script's first line with the event, or -1.
 int lineOf(const std::string& event) {
     const auto& list = GameManager::getInstance().getNarrationList();
@@ -385,9 +395,14 @@ void stage(Tour& t, const std::string& lang) {
         {"stage_battleship", past("AttackShip"), 2.0f},
         {"stage_robot", past("AttackRobot"), 2.0f},
         {"stage_salmon", past("AttackSalmon"), 1.5f},
-        {"stage_satellite", past("AttackSatellite"), 1.5f},
-        // Its beams sweep down 3.8 s after the attack begins.
-        {"stage_satellite_flash", past("AttackSatellite"), 2.4f},
+        // Once in place it fires its beams after 3 s, and its flash grows 4 s later.
+        {"stage_satellite",
+         [](SC_Main* m) {
+             EnemySatellite* sat = findSatellite(m);
+             return sat && sat->getFlagAttack();
+         },
+         4.0f},
+        {"stage_satellite_flash", [](SC_Main*) { return true; }, 3.5f},
     };
     for (const Moment& m : moments) {
         const bool came = h.stepUntil(
