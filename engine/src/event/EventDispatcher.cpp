@@ -254,6 +254,12 @@ void EventDispatcher::orderedListeners(EventListener::Type type, std::vector<Eve
     out.insert(out.end(), after.begin(), after.end());
 }
 
+std::vector<EventListener*> EventDispatcher::touchListenersInOrder() {
+    std::vector<EventListener*> out;
+    orderedListeners(EventListener::Type::TouchOneByOne, out);
+    return out;
+}
+
 void EventDispatcher::setSceneGraphRoots(std::function<void(std::vector<Node*>&)> provider) {
     rootsProvider_ = std::move(provider);
 }

@@ -52,6 +52,10 @@ public:
     // The root nodes whose trees decide scene-graph order (scene, then overlay).
     void setSceneGraphRoots(std::function<void(std::vector<Node*>&)> provider);
 
+    // The touch listeners a touch beginning now would ask, in the order it would ask them
+    // (checks of what covers what read it; dispatching is unchanged).
+    std::vector<EventListener*> touchListenersInOrder();
+
     std::size_t getListenerCount() const;
     bool hasListenersForNode(const Node* node) const;
 
