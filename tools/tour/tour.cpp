@@ -74,22 +74,7 @@ const std::vector<OverlapException> kAllowed = {
 // Faults being fixed on another branch; emptied when those fixes merge. The check looks
 // at texts, buttons and touches, so the ones between pictures never fire (the tour lists
 // every entry that matched nothing).
-const std::vector<OverlapException> kBeingFixed = {
-    {"*result_*new_record", "*spStr*", "*spGameover*",
-     "the NEW RECORD ribbon hides OVER of the game-over header"},
-    {"*result_gameover*", "*spStamp*", "*spGameover*",
-     "the bear's medallion covers the GAME OVER panel header"},
-    {"*stage_*", "?/SC_Main/*", "", "the bear's remark bubble is cut by the left edge far left"},
-    {"*alice_playing*", "?/SC_Alice/*", "?/SC_Alice/*",
-     "the characters' speech bubbles overlap each other"},
-    {"*select*", "*LI_Manta/spImg*", "*LI_Manta*",
-     "the Big Manta silhouette spills out of its oval"},
-    {"*select*", "*LI_Manta/lbDetail*", "",
-     "the Christmas manta's description touches the card's edge"},
-    {"*ranking_overlay", "hostOverlay/*", "*", "the ranking overlay is being restyled"},
-    {"*ad_*", "*nendInterstitial*", "*", "the advertisement stand-ins are being restyled"},
-    {"*alice_*", "*overlay*", "*", "the banner stand-in is being restyled"},
-};
+const std::vector<OverlapException> kBeingFixed = {};
 
 struct Shot {
     std::string name;
