@@ -6,10 +6,11 @@
 #include "GameStatus.h"
 #include "RefManta.h"
 
-#include <engine/base/Random.h>
 #include <engine/action/Actions.h>
 #include <engine/action/Animate.h>
 #include <engine/base/Log.h>
+#include <engine/base/Random.h>
+#include <engine/core/Director.h>
 #include <engine/core/Reset.h>
 #include <engine/scene/AnimationCache.h>
 #include <engine/scene/SpriteFrameCache.h>
@@ -209,6 +210,9 @@ void Player::setSeaSpeed(bool visible) {
 // ---- tilt ----------------------------------------------------------------------------------
 
 void Player::update(float /*dtSec*/) {
+    // The pair may move while a bubble shows.
+    for (engine::Node* child : getChildren())
+        if (child->getTag() == kBubbleTag) keepOnScreen(child);
     if (!flagUpdate_) return;
     const float r = trueForm_->getRotation();
     if (r > kDownAngle && !flagDown_) {
@@ -233,8 +237,9 @@ void Player::showMsg(const StrList& list) {
     belloryMsg_ = pick;
     engine::Sprite* bubble = engine::Sprite::create(pick);
     bubble->setAnchorPoint(engine::Vec2(0.5f, 0.5f));
-    bubble->setPosition(250, 600);
+    bubble->setTag(kBubbleTag);
     addChild(bubble);
+    keepOnScreen(bubble);
     bubble->setScale(0.0f);
     // The hold ends before the shrink, so the next bubble may grow meanwhile;
     // the shrunk one is of no further use.
@@ -242,6 +247,40 @@ void Player::showMsg(const StrList& list) {
         engine::ScaleTo::create(kMsgGrowSec, 1.0f), engine::DelayTime::create(kMsgHoldSec),
         engine::CallFunc::create([this] { belloryMsg_.clear(); }),
         engine::ScaleTo::create(kMsgGrowSec, 0.0f), engine::RemoveSelf::create()));
+}
+
+void Player::keepOnScreen(engine::Node* bubble) const {
+    // The full-size box at the bubble's own place over the pair, in screen units: the bubble
+    // grows from its centre, so this is the most it ever covers.
+    const engine::Size size = bubble->getContentSize();
+    const engine::Vec2 half(size.width / 2, size.height / 2);
+    const engine::Vec2 place = kBubblePlace;
+    const engine::Vec2 lo = convertToWorldSpace(place - half);
+    const engine::Vec2 hi = convertToWorldSpace(place + half);
+    engine::Director* director = engine::Director::getInstance();
+    const engine::Vec2 origin = director->getVisibleOrigin();
+    const engine::Size visible = director->getVisibleSize();
+    if (hi.x <= lo.x || hi.y <= lo.y || visible.width <= 0 || visible.height <= 0) {
+        bubble->setPosition(place);  // a pair shrunk to nothing: nothing to keep in
+        return;
+    }
+    // Shifted in by what sticks out; a box larger than the screen keeps its left or top edge.
+    auto shift = [](float low, float high, float from, float to, bool keepHigh) {
+        if (high - low >= to - from) return keepHigh ? to - high : from - low;
+        if (low < from) return from - low;
+        if (high > to) return to - high;
+        return 0.0f;
+    };
+    const float dx = shift(lo.x, hi.x, origin.x + kScreenMargin,
+                           origin.x + visible.width - kScreenMargin, false);
+    const float dy = shift(lo.y, hi.y, origin.y + kScreenMargin,
+                           origin.y + visible.height - kScreenMargin, true);
+    if (dx == 0 && dy == 0) {
+        bubble->setPosition(place);  // exactly, not through two transforms
+        return;
+    }
+    const engine::Vec2 centre = convertToWorldSpace(place) + engine::Vec2(dx, dy);
+    bubble->setPosition(convertToNodeSpace(centre));
 }
 
 const Player::StrList* Player::mantaList() const {

@@ -37,6 +37,11 @@ public:
     // Grow, hold and shrink of a remark bubble, seconds.
     static constexpr float kMsgGrowSec = 0.2f;
     static constexpr float kMsgHoldSec = 1.0f;
+    // A remark bubble's place over the pair, in the player's 700 x 700 box, and its tag.
+    static constexpr engine::Vec2 kBubblePlace{250, 600};
+    static constexpr int kBubbleTag = 7100;
+    // Least gap between a bubble and the screen's edges, design units.
+    static constexpr float kScreenMargin = 6.0f;
 
     // The initialised, autoreleased node, or null when initialisation fails.
     static Player* create();
@@ -119,6 +124,9 @@ private:
     void playLoop(const std::string& bearAnim, const std::string& mantaAnim);
     // The remark list of the run's manta ("" id or an ordinary manta: none).
     const StrList* mantaList() const;
+    // Puts the bubble at its place over the pair, shifted as little as keeps its
+    // full-size box inside the visible screen.
+    void keepOnScreen(engine::Node* bubble) const;
 
     std::string belloryMsg_;
     int state_ = 0;

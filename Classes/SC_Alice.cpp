@@ -230,20 +230,29 @@ void SC_Alice::showResult() {
     Utils::onReleased(child<engine::ui::Button>(scope, kResultLayout, "btnApp"),
                [] { SnsInterface::openBrowser(BELLORY_URL_DEVELOPER_PAGE); });
 
+    engine::ui::Text* count = nullptr;
     if (auto* found = child<engine::ui::Text>(scope, kResultLayout, "lbOkiami")) {
         found->setString(formatInt("+%04d", 0));
-        engine::ui::Text* count = manager.applyTextFont(found);
+        count = manager.applyTextFont(found);
         if (record) count->setColor(engine::Color3B{255, 255, 0});
+    }
+    // One action per value, side by side, so the label passes through every count.
+    auto countUp = [count, combo] {
+        if (!count) return;
         for (int i = 1; i <= combo; ++i) {
             count->runAction(engine::Sequence::create(
                 engine::DelayTime::create(static_cast<float>(i) * 0.01f),
                 engine::CallFunc::create([count, i] { count->setString(formatInt("+%04d", i)); })));
         }
-    }
+    };
     if (panel) {
+        // The count starts once the panel has grown in, so a short one is seen.
         panel->setScale(0);
         panel->runAction(engine::Sequence::create(engine::DelayTime::create(0.8f),
-                                                  engine::ScaleTo::create(0.3f, 1.0f)));
+                                                  engine::ScaleTo::create(0.3f, 1.0f),
+                                                  engine::CallFunc::create(countUp)));
+    } else {
+        countUp();
     }
 
     Utils::getInstance().modalNode(dialog);

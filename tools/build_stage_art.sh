@@ -100,9 +100,10 @@ fill_manta() {  # fill_manta ID TEMPLATE.svg > filled.svg
     | sed -e "/<!--@EXTRA@-->/{r $extra" -e 'd}'
 }
 
-# The list shows the manta wings level, cropped to it; the big manta's picture is the
-# basic manta drawn larger (its wings run off the edges), as in its sheet it is the basic
-# manta at twice the size.
+# The list shows the manta wings level, with room around it: the item's sky disc (an oval
+# of 98 x 78 units, the picture shown at 0.4) must hold the whole drawing, tail and wing tips
+# too. The big manta's picture is the basic manta drawn a tenth larger, as in its sheet it
+# is the basic manta at twice the size; it still fits the disc.
 list_picture() {  # list_picture ID PALETTE_ID VIEWBOX
   local id=$1 palette=$2 viewbox=$3
   fill_manta "$palette" "$art/sheets/manta/manta_fly_01.svg" \
@@ -125,9 +126,9 @@ for id in manta mantared mantablack mantagreen mantax mantany; do
     render "$tmp/frame.svg" "$tmp/$id/$id${frame#manta}.png"
   done
   "$PACK_SHEETS" "$res/sprites_$id.plist" "$res/sprites_$id.png" "$tmp/$id"/*.png
-  list_picture "$id" "$id" "56 244 578 244"
+  list_picture "$id" "$id" "-36.5 205 763 322"
 done
-list_picture mantabig manta "140 288 430 181"
+list_picture mantabig manta "-1.8 219.6 693.6 292.8"
 
 # ---- sea spray ----------------------------------------------------------------------------
 mkdir -p "$tmp/sea_speed"

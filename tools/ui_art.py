@@ -328,20 +328,21 @@ def bubbles():
 
 
 def speech():
-    """Speech bubbles of Max and the pilot in the Alice game (shown at half size)."""
+    """Speech bubbles of Max and the pilot in the Alice game (shown at half size: 150 x 105, the
+    width of a character, so neighbours' bubbles keep apart as the characters do)."""
     jobs = {}
     tpl = template("speech")
     colours = {"max": ("#e6ffe9", "#2e9d57"), "eddie": ("#fff6d6", "#e07b00")}
     for row in read_table("speech"):
-        w, h = 420, 220
+        w, h = 300, 210
         fill, accent = colours[row["who"]]
-        jp_size = fit(row["jp"], 58, w - 60)
-        en_size = fit(row["en"], 34, w - 70)
+        jp_size = fit(row["jp"], 50, w - 56)
+        en_size = fit(row["en"], 30, w - 76, CONDENSED)
         fields = dict(W=w, H=h, NAVY=NAVY, FILL=fill,
-                      JP=text_block([row["jp"]], w / 2, 78, jp_size, "#ffffff", NAVY, jp_size * 0.22,
+                      JP=text_block([row["jp"]], w / 2, 62, jp_size, "#ffffff", NAVY, jp_size * 0.22,
                                     JP_FONT),
-                      EN=text_block([row["en"]], w / 2, 138, en_size, accent, NAVY, en_size * 0.2,
-                                    LATIN_FONT))
+                      EN=text_block([row["en"]], w / 2, 118, en_size, accent, NAVY, en_size * 0.2,
+                                    CONDENSED_FONT))
         jobs[row["name"]] = tpl.substitute(fields)
     return jobs
 

@@ -387,6 +387,7 @@ TEST_F(Layouts, EveryTextTheDataPutsInALabelFitsItsBox) {
         const char* label;  // a Text node
         const char* box;    // the node whose width bounds it
         std::vector<std::string> texts;
+        float margin = 8;  // least gap to the box's edges
     };
     const std::vector<std::string> kFortunes = {
         "おいおいおいおい、ハートキングだぜ！\n一体何人の女を泣かす気だマイフレンド!?",
@@ -418,12 +419,15 @@ TEST_F(Layouts, EveryTextTheDataPutsInALabelFitsItsBox) {
               dataTexts("ending_x.json", "narrationList", "textEg"))},
         {"SC_Max.csb", "lbJp", "spText",
          both(both(dataTexts("max.json", "narrationList", "textJp"),
-                   dataTexts("max_retry.json", "narrationList", "textJp")), kFortunes)},
+                   dataTexts("max_retry.json", "narrationList", "textJp")),
+              kFortunes)},
         {"SC_Max.csb", "lbEg", "spText",
          both(both(dataTexts("max.json", "narrationList", "textEg"),
-                   dataTexts("max_retry.json", "narrationList", "textEg")), kFortunesEg)},
+                   dataTexts("max_retry.json", "narrationList", "textEg")),
+              kFortunesEg)},
         {"LI_Manta.csb", "lbName", "spFrame", dataTexts("manta.json", "mantaList", "name")},
-        {"LI_Manta.csb", "lbDetail", "spFrame", dataTexts("manta.json", "mantaList", "detail")},
+        // The card's border and its drop shadow take the frame's outer 14 units.
+        {"LI_Manta.csb", "lbDetail", "spFrame", dataTexts("manta.json", "mantaList", "detail"), 30},
     };
     ASSERT_EQ(TTF_Init(), 0) << TTF_GetError();
     for (const Fit& fit : fits) {
@@ -448,9 +452,9 @@ TEST_F(Layouts, EveryTextTheDataPutsInALabelFitsItsBox) {
             for (std::string line; std::getline(lines, line);) {
                 int w = 0, hgt = 0;
                 TTF_SizeUTF8(font, line.c_str(), &w, &hgt);
-                // Its ends in the box's coordinates, to stay 8 units inside the box.
+                // Its ends in the box's coordinates, to stay the margin inside the box.
                 const float left = x - anchor * w, right = x + (1 - anchor) * w;
-                EXPECT_TRUE(left >= 8 && right <= boxWidth - 8)
+                EXPECT_TRUE(left >= fit.margin && right <= boxWidth - fit.margin)
                     << "\"" << line << "\" is " << w << " wide: from " << left << " to " << right
                     << " in a box of " << boxWidth;
             }

@@ -81,7 +81,7 @@ std::vector<Family> codeNamedFamilies() {
     for (const std::string& s : numberedRange("str_eddie_%02d.png", 0, 9)) speech.push_back(s);
     return {
         {"remark bubbles over the player (shown at about 0.4)", kRemarks, {520, 260}},
-        {"speech of Max and the pilot in the Alice game (shown at 0.5)", speech, {420, 220}},
+        {"speech of Max and the pilot in the Alice game (shown at 0.5)", speech, {300, 210}},
         {"stamps: result record stamp and Alice game targets",
          {"stamp_doumo.png", "stamp_hirani.png", "stamp_onegai.png", "stamp_toberu.png",
           "stamp_made.png"},

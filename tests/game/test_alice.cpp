@@ -333,6 +333,45 @@ TEST_F(AliceGame, SpeechPicturesOnAnEvenDrawWithTheIndexLimitedByTheCombo) {
     EXPECT_EQ(alice->createEnemy({300, 500}, SC_Alice::kMax, 0)->getChildrenCount(), 0u);
 }
 
+TEST_F(AliceGame, NeighboursSpeechBubblesKeepApartAsTheCharactersDo) {
+    SC_Alice* alice = start();
+    ASSERT_NE(alice, nullptr);
+    alice->setCombo(400);  // every line possible
+    auto box = [](engine::Node* node) {
+        const engine::Size size = node->getContentSize();
+        const engine::Vec2 lo = node->convertToWorldSpace({0, 0});
+        const engine::Vec2 hi = node->convertToWorldSpace({size.width, size.height});
+        return engine::Rect(lo.x, lo.y, hi.x - lo.x, hi.y - lo.y);
+    };
+    // A character with its speech, grown to its full size.
+    auto speaker = [&](int type, engine::Vec2 at, int line) {
+        draws_ = {0, line};
+        engine::Sprite* enemy = alice->createEnemy(at, type, 0);
+        enemy->stopAllActions();
+        enemy->setScale(1.0f);
+        return enemy;
+    };
+    // Side by side, one above the other and diagonal, just clear of each other, with the
+    // widest lines of both.
+    const engine::Vec2 kApart[] = {{152, 0},   {-152, 0},   {0, 152},    {0, -152},
+                                   {152, 152}, {-152, 152}, {152, -152}, {60, 152}};
+    for (const engine::Vec2& d : kApart) {
+        for (auto [a, b] : {std::pair{SC_Alice::kMax, SC_Alice::kPilot},
+                            std::pair{SC_Alice::kPilot, SC_Alice::kPilot}}) {
+            SCOPED_TRACE(testing::Message() << d.x << "," << d.y << " types " << a << "," << b);
+            engine::Sprite* first = speaker(a, {300, 450}, 4);
+            engine::Sprite* second = speaker(b, engine::Vec2(300, 450) + d, 1);
+            ASSERT_EQ(first->getChildrenCount(), 1u);
+            ASSERT_EQ(second->getChildrenCount(), 1u);
+            ASSERT_FALSE(box(first).intersectsRect(box(second)));
+            EXPECT_FALSE(
+                box(first->getChildren().at(0)).intersectsRect(box(second->getChildren().at(0))));
+            first->removeFromParent();
+            second->removeFromParent();
+        }
+    }
+}
+
 // ---- taps ----------------------------------------------------------------------------------
 
 TEST_F(AliceGame, TapSendsTheCharacterAwayAndAddsItsBonusUpToThirty) {
@@ -410,9 +449,44 @@ TEST_F(AliceGame, ResultSavesOnlyABetterComboAndPaysTheCombo) {
         ASSERT_NE(count, nullptr);
         EXPECT_EQ(count->getString(), "+0000");
         EXPECT_EQ(count->getColor() == (engine::Color3B{255, 255, 0}), c.record);
-        h_.step(60);
+        h_.step(80);  // the panel's 1.1 s, then 0.01 s a value
         EXPECT_EQ(count->getString(), "+000" + std::to_string(c.combo));  // single digits here
     }
+}
+
+TEST_F(AliceGame, TheCountUpStartsOnceThePanelHasGrownIn) {
+    SC_Alice* alice = open();
+    ASSERT_NE(alice, nullptr);
+    alice->setCombo(30);
+    alice->showResult();
+    auto* panel = h_.find("spResult");
+    auto* count = dynamic_cast<engine::ui::Text*>(h_.find("lbOkiami"));
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(count, nullptr);
+    auto value = [count] { return std::stoi(count->getString().substr(1)); };
+
+    // Waiting (0.8 s) and growing (0.3 s): nothing counted yet.
+    h_.step(30);
+    EXPECT_FLOAT_EQ(panel->getScale(), 0.0f);
+    EXPECT_EQ(count->getString(), "+0000");
+    h_.step(35);  // 1.083 s
+    EXPECT_GT(panel->getScale(), 0.5f);
+    EXPECT_LT(panel->getScale(), 1.0f);
+    EXPECT_EQ(count->getString(), "+0000");
+
+    // From 1.1 s one value every 0.01 s; each action counts from its own first step, a frame
+    // after it is run, so the values trail the clock by up to two frames: 1.25 s shows 10-15.
+    h_.step(10);
+    EXPECT_FLOAT_EQ(panel->getScale(), 1.0f);
+    EXPECT_GE(value(), 10);
+    EXPECT_LE(value(), 15);
+    // The last value at 1.1 + 30 x 0.01 = 1.4 s (plus those frames), not before.
+    h_.step(7);  // 1.367 s
+    EXPECT_LT(value(), 30);
+    h_.step(6);  // 1.467 s
+    EXPECT_EQ(count->getString(), "+0030");
+    h_.step(30);
+    EXPECT_EQ(count->getString(), "+0030");
 }
 
 TEST_F(AliceGame, TheRecordAndTheRewardReachTheFileTogether) {

@@ -356,6 +356,8 @@ TEST_F(PlayerTest, ARemarkWhileABubbleHoldsIsDroppedNotQueued) {
 TEST_F(PlayerTest, ABubbleGrowsAboveThePairAndShrinksAway) {
     Player* p = makePlayer("manta");
     ASSERT_NE(p, nullptr);
+    p->setPosition(320, 480);  // mid-screen at the stage's scale: the bubble fits as placed
+    p->setScale(0.4f);
     p->showMsgDamage(FASE_CALM);
     engine::Node* bubble = p->getChildren().back();
     EXPECT_EQ(bubble->getPosition(), engine::Vec2(250, 600));
@@ -364,6 +366,68 @@ TEST_F(PlayerTest, ABubbleGrowsAboveThePairAndShrinksAway) {
     EXPECT_FLOAT_EQ(bubble->getScale(), 1);
     h_.advance(1.0f);
     EXPECT_LT(bubble->getScale(), 1);
+}
+
+// The bubble's full-size box on the screen.
+engine::Rect screenBox(Player* p, engine::Node* bubble) {
+    const engine::Size size = bubble->getContentSize();
+    const engine::Vec2 lo = p->convertToWorldSpace(bubble->getPosition() -
+                                                   engine::Vec2(size.width / 2, size.height / 2));
+    const engine::Vec2 hi = p->convertToWorldSpace(bubble->getPosition() +
+                                                   engine::Vec2(size.width / 2, size.height / 2));
+    return engine::Rect(lo.x, lo.y, hi.x - lo.x, hi.y - lo.y);
+}
+
+TEST_F(PlayerTest, TheBubbleStaysOnScreenWhereverThePairIs) {
+    const struct {
+        const char* where;
+        engine::Vec2 at;
+    } cases[] = {
+        {"stage place (far left)", {SC_Main::kPlayerX, SC_Main::kPlayerY}},
+        {"left edge", {0, 480}},
+        {"right edge", {640, 480}},
+        {"top", {320, 960}},
+        {"bottom", {320, 0}},
+        {"top left corner", {0, 960}},
+        {"bottom right corner", {640, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        Player* p = makePlayer("manta");
+        ASSERT_NE(p, nullptr);
+        p->setPosition(c.at);
+        p->setScale(0.4f);
+        p->showMsgDamage(FASE_BATTLE);
+        engine::Node* bubble = p->getChildren().back();
+        const engine::Rect box = screenBox(p, bubble);
+        EXPECT_GE(box.getMinX(), 0.0f);
+        EXPECT_LE(box.getMaxX(), 640.0f);
+        EXPECT_GE(box.getMinY(), 0.0f);
+        EXPECT_LE(box.getMaxY(), 960.0f);
+        // Still 208 x 104: only moved.
+        EXPECT_NEAR(box.size.width, 520 * 0.4f, 0.01f);
+        EXPECT_NEAR(box.size.height, 260 * 0.4f, 0.01f);
+        p->removeFromParent();
+    }
+}
+
+TEST_F(PlayerTest, ABubbleFollowsThePairBackToItsPlaceAndStaysInWhenItLeaves) {
+    Player* p = makePlayer("manta");
+    ASSERT_NE(p, nullptr);
+    p->setScale(0.4f);
+    p->setPosition(SC_Main::kPlayerX, SC_Main::kPlayerY);
+    p->showMsgDamage(FASE_BATTLE);
+    engine::Node* bubble = p->getChildren().back();
+    EXPECT_GT(bubble->getPositionX(), Player::kBubblePlace.x);  // pushed right, off the edge
+
+    p->setPosition(320, 480);
+    h_.step(1);
+    EXPECT_EQ(bubble->getPosition(), Player::kBubblePlace);
+
+    p->setPosition(320, 960);
+    h_.step(1);
+    EXPECT_LE(screenBox(p, bubble).getMaxY(), 960.0f);
+    EXPECT_LT(bubble->getPositionY(), Player::kBubblePlace.y);
 }
 
 // Remarks drawn over many requests, each let through by clearing the holder.

@@ -230,6 +230,66 @@ TEST_F(ResultScreen, TheFirstVisitStampsARecordWithoutAnyPromotion) {
     EXPECT_FALSE(NendInterstitialModule::isLoading()) << "no interstitial on the first visit";
 }
 
+// A node's drawn rectangle on the screen (no rotation on the way up).
+engine::Rect screenBox(engine::Node* node) {
+    const engine::Size size = node->getContentSize();
+    const engine::Vec2 lo = node->convertToWorldSpace({0, 0});
+    const engine::Vec2 hi = node->convertToWorldSpace({size.width, size.height});
+    return engine::Rect(lo.x, lo.y, hi.x - lo.x, hi.y - lo.y);
+}
+
+TEST_F(ResultScreen, TheRestingStampAndItsCaptionHideNoTitleLineOrCount) {
+    // The lettering of result_gameover.png, in its pixels from the top left (the clear
+    // pictures carry none).
+    const engine::Rect kLettering(70, 40, 320, 196);
+    for (int type : {SC_Result::kGameOver, SC_Result::kGameClear}) {
+        SCOPED_TRACE(type);
+        clearHiscores();
+        open(type, 50);
+        auto* stamp = find("spStamp");
+        auto* caption = find("spStamp/spStr");
+        auto* title = find("spGameover");
+        auto* line = find("lbGameResult");
+        auto* count = find("lbOkiami");
+        ASSERT_TRUE(stamp && caption && title && line && count);
+        // Waited, slid by (330, 0), caption popped; before the first wobble.
+        h_.advance(SC_Result::kStampWaitSec + SC_Result::kSlideSec + SC_Result::kPopSec + 0.1f);
+        ASSERT_FLOAT_EQ(caption->getScale(), 0.5f);
+        ASSERT_FLOAT_EQ(title->getScale(), 1.0f);
+        const engine::Rect stampBox = screenBox(stamp), captionBox = screenBox(caption);
+        EXPECT_GE(stampBox.getMinX(), 0.0f);
+        EXPECT_GE(captionBox.getMinX(), 0.0f);
+        EXPECT_LE(captionBox.getMaxX(), 640.0f);
+
+        for (auto [name, box] : {std::pair{"the result line", screenBox(line)},
+                                 std::pair{"the krill count", screenBox(count)}}) {
+            EXPECT_FALSE(stampBox.intersectsRect(box)) << "the stamp hides " << name;
+            EXPECT_FALSE(captionBox.intersectsRect(box)) << "the caption hides " << name;
+        }
+        const engine::Rect titleBox = screenBox(title);
+        const engine::Rect lettering(titleBox.getMinX() + kLettering.getMinX(),
+                                     titleBox.getMaxY() - kLettering.getMaxY(),
+                                     kLettering.size.width, kLettering.size.height);
+        EXPECT_FALSE(stampBox.intersectsRect(lettering)) << "the stamp hides GAME OVER";
+        EXPECT_FALSE(captionBox.intersectsRect(lettering)) << "the caption hides GAME OVER";
+    }
+}
+
+TEST_F(ResultScreen, WithoutARecordTheStampAndItsCaptionStayOffScreen) {
+    for (int type : {SC_Result::kGameOver, SC_Result::kGameClear}) {
+        SCOPED_TRACE(type);
+        for (RefManta* m : manager_.getMantaList()) manager_.saveHiscore(m, 100);
+        open(type, 50);
+        h_.advance(4.0f);
+        for (const char* path : {"spStamp", "spStamp/spStr"}) {
+            SCOPED_TRACE(path);
+            auto* node = find(path);
+            ASSERT_NE(node, nullptr);
+            EXPECT_LE(screenBox(node).getMaxX(), 0.0f);
+        }
+    }
+}
+
 TEST_F(ResultScreen, PromotionsFollowThePlayCountTheReviewFlagAndTheDraw) {
     struct Case {
         int playCount;
