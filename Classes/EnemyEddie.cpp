@@ -121,7 +121,7 @@ void EnemyEddie::createMissile(const engine::Vec2& position, float rise, float f
     missile->setPosition(position);
     missile->setScaleX(0.25f);
     missile->setScaleY(0.2f);
-    missile->setTag(EnemyTag::kProjectile);
+    missile->setTag(ObjectKind::kProjectile);
     missile->setHitR(kMissileHitR);
     missile->setDamage(kMissileDamage);
 
@@ -157,7 +157,7 @@ void EnemyEddie::createGunBullet(int offsetY) {
     // Where the fighter is now, not where it was when the burst was ordered.
     bullet->setPosition(getPositionX(), getPositionY() + static_cast<float>(offsetY));
     bullet->setScale(0.1f);
-    bullet->setTag(EnemyTag::kProjectile);
+    bullet->setTag(ObjectKind::kProjectile);
     bullet->setHitR(kBulletHitR);
     bullet->setDamage(kBulletDamage);
     bullet->runAction(

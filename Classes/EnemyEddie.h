@@ -5,7 +5,7 @@
 // Its hazards are tag-2 projectiles registered with the run status.
 //
 //   EnemyEddie* eddie = EnemyEddie::create();
-//   eddie->setTag(EnemyTag::kDisarmed); objectLayer->addChild(eddie);
+//   eddie->setTag(ObjectKind::kBody); objectLayer->addChild(eddie);
 //   eddie->setFlagAttack(true);          // the stage's startAttack
 //   eddie->setAttackMode(2);             // the narration script
 #pragma once

@@ -6,6 +6,8 @@
 // the remark for each situation.
 #pragma once
 
+#include "GameTags.h"
+
 #include <engine/scene/Sprite.h>
 
 #include <string>
@@ -51,7 +53,7 @@ public:
     // Picture of the remark now showing; "" when none.
     virtual const std::string& getBelloryMsg() const { return belloryMsg_; }
     virtual void setBelloryMsg(const std::string& msg) { belloryMsg_ = msg; }
-    // Control state set by the stage's buttons: 0 none, 1 up held, 2 down held.
+    // Control state set by the stage's buttons: a PlayerState (GameTags.h).
     virtual int getState() const { return state_; }
     virtual void setState(int state) { state_ = state; }
     virtual engine::Sprite* getSeaSpeed() const { return seaSpeed_; }
@@ -129,7 +131,7 @@ private:
     void keepOnScreen(engine::Node* bubble) const;
 
     std::string belloryMsg_;
-    int state_ = 0;
+    int state_ = PlayerState::kNone;
     engine::Sprite* seaSpeed_ = nullptr;
     engine::Sprite* trueForm_ = nullptr;
     engine::Sprite* manta_ = nullptr;

@@ -13,6 +13,7 @@
 #include "EnemySatellite.h"
 #include "EnemyShip.h"
 #include "EnemySprite.h"
+#include "GameTags.h"
 #include "Player.h"
 #include "ScenePictures.h"
 
@@ -51,14 +52,10 @@ public:
     static constexpr int kLayerFollow = 2;
     static constexpr int kLayerMotherShip = 4;
     static constexpr int kLayerPlayer = 5;
-    // Object tags of the object layer.
-    static constexpr int kTagKrill = 1;
-    static constexpr int kTagProjectile = 2;
-    static constexpr int kTagBody = 5;
-    static constexpr int kTagCloud = 10;
-    static constexpr int kTagRemove = 100;
-    static constexpr int kTagBeam = 200;
-    static constexpr int kTagLasting = 300;
+    // Object tags of the object layer: ObjectKind (GameTags.h).
+    // Diving at exactly this speed draws the high-speed remark (no manta in
+    // manta.json reaches it: the fastest tops out at 36).
+    static constexpr float kHighSpeed = 40.0f;
     // Where the player flies, in screen units.
     static constexpr float kPlayerX = 90.0f;
     static constexpr float kPlayerY = 480.0f;
@@ -159,7 +156,7 @@ public:
     // ---- run -----------------------------------------------------------------------------
     // Resets the run properties to their start values and forgets the enemies.
     void gameStart();
-    // The touch listener of one button zone: type 1 = up (SpUp), 2 = down (SpDown).
+    // The touch listener of one button zone: PlayerState::kUp (SpUp) or kDown (SpDown).
     engine::EventListenerTouchOneByOne* setCtrlListener(int type);
     // The slider's handler: percent 0..100 sets AccY, SpeedX and the tilt.
     void onSliderPercent(int percent);

@@ -69,7 +69,7 @@ void takeOffWithTheBasicManta(Harness& h) {
 // As an enemy does: a beam on the player's band, registered with the run.
 void fireABeamAtThePlayer() {
     EnemySprite* beam = EnemySprite::create();
-    beam->setTag(SC_Main::kTagBeam);
+    beam->setTag(ObjectKind::kBand);
     beam->setPosition(320, SC_Main::kPlayerY);
     beam->setHitR(100);
     beam->setDamage(50);

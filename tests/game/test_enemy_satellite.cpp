@@ -36,7 +36,7 @@ protected:
     EnemySatellite* addSatellite() {
         EnemySatellite* s = EnemySatellite::create();
         s->setPosition(320, 800);
-        s->setTag(5);
+        s->setTag(ObjectKind::kBody);
         layer_->addChild(s);
         return s;
     }
@@ -98,7 +98,7 @@ TEST_F(Satellite, TheBeamsStartApartConvergeAndRaiseFiveEventsAtOnce) {
         engine::Node* beam = s->getChildren().at(i);
         EXPECT_FLOAT_EQ(beam->getPosition().x, w / 2 + 100 * i - 200);
         EXPECT_EQ(beam->getAnchorPoint(), Vec2(0.5f, 1.0f));
-        EXPECT_EQ(beam->getTag(), 5);
+        EXPECT_EQ(beam->getTag(), ObjectKind::kBody);
         beams.emplace_back(beam);
     }
 
@@ -152,7 +152,7 @@ protected:
         const float before = status()->getPower();
         EnemySatellite* s = EnemySatellite::create();
         s->setPosition(satellitePos);
-        s->setTag(5);
+        s->setTag(ObjectKind::kBody);
         putObject(s);
         s->createLaser(satellitePos);
         h_.advance(6.0f);
