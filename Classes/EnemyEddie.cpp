@@ -39,11 +39,6 @@ constexpr Shot kFanNarrow[] = {{120, 4}, {50, 3}, {-50, 3}, {-120, 4}};
 constexpr Shot kFanWide[] = {{200, 4.5f}, {50, 3}, {-50, 3}, {-200, 4.5f}};
 }  // namespace
 
-EnemyEddie* EnemyEddie::create() {
-    auto* eddie = new (std::nothrow) EnemyEddie();
-    return engine::finishCreate(eddie, eddie && eddie->init());
-}
-
 bool EnemyEddie::init() {
     if (!EnemySprite::init()) return false;
     // One picture in every season.

@@ -11,17 +11,18 @@
 #pragma once
 
 #include "EnemySprite.h"
+#include "create_func.h"
 
 #include <engine/base/Types.h>
 
-class EnemyEddie : public EnemySprite {
+class EnemyEddie : public EnemySprite, public create_func<EnemyEddie> {
 public:
     // Height the fighter is pulled back to once per updatePositionMax, design units.
     static constexpr float kHomeY = 460.0f;
 
     // The fighter with its defaults and its per-frame update scheduled;
     // autoreleased. A missing picture shows the engine's placeholder.
-    static EnemyEddie* create();
+    using create_func<EnemyEddie>::create;
     bool init() override;
 
     // Sign of the next single missile's rise; flipped before each single shot.
@@ -58,6 +59,7 @@ public:
     void createMissile(const engine::Vec2& position, float rise, float flightTimeSec);
 
 protected:
+    friend class create_func<EnemyEddie>;
     EnemyEddie() = default;
 
 private:

@@ -25,11 +25,6 @@ engine::DrawNode* dartShape() {
 
 }  // namespace
 
-EnemyLaser* EnemyLaser::create() {
-    auto* laser = new (std::nothrow) EnemyLaser();
-    return engine::finishCreate(laser, laser && laser->init());
-}
-
 bool EnemyLaser::init() {
     if (!EnemySprite::init()) return false;
     if (!initWithImage(kTurretImage)) return false;

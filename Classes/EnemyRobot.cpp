@@ -44,11 +44,6 @@ engine::DrawNode* makeDot(float radius, const engine::Color4F& color) {
 }
 }  // namespace
 
-EnemyRobot* EnemyRobot::create() {
-    auto* robot = new (std::nothrow) EnemyRobot();
-    return engine::finishCreate(robot, robot && robot->init());
-}
-
 bool EnemyRobot::init() {
     if (!EnemySprite::init() || !initWithImage(kImage)) return false;
     setHitR(0);

@@ -43,11 +43,6 @@ EnemySprite* createBody(const engine::Vec2& position, int hitR, int damage, int 
 
 }  // namespace
 
-EnemySalmon* EnemySalmon::create() {
-    auto* salmon = new (std::nothrow) EnemySalmon();
-    return engine::finishCreate(salmon, salmon && salmon->init());
-}
-
 bool EnemySalmon::init() {
     if (!EnemySprite::init() || !initWithImage(kImage)) return false;
     updateAttack_ = 0;

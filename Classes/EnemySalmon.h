@@ -11,6 +11,7 @@
 #pragma once
 
 #include "EnemySprite.h"
+#include "create_func.h"
 
 #include <engine/base/RefPtr.h>
 #include <engine/base/Types.h>
@@ -19,9 +20,9 @@ namespace engine {
 class EventListenerCustom;
 }
 
-class EnemySalmon : public EnemySprite {
+class EnemySalmon : public EnemySprite, public create_func<EnemySalmon> {
 public:
-    static EnemySalmon* create();
+    using create_func<EnemySalmon>::create;
     bool init() override;
     ~EnemySalmon() override;
 
@@ -65,6 +66,7 @@ public:
     static EnemySprite* createIkura(const engine::Vec2& position);
 
 protected:
+    friend class create_func<EnemySalmon>;
     EnemySalmon() = default;
 
 private:

@@ -20,11 +20,6 @@ constexpr int kBeams = 5;
 
 }  // namespace
 
-EnemySatellite* EnemySatellite::create() {
-    auto* satellite = new (std::nothrow) EnemySatellite();
-    return engine::finishCreate(satellite, satellite && satellite->init());
-}
-
 bool EnemySatellite::init() {
     if (!EnemySprite::init() || !initWithImage(kImage)) return false;
     setAnchorPoint({0.5f, 0.5f});

@@ -20,11 +20,6 @@ constexpr float kArmedSec = 0.4f;    // dangerous time after the explosion
 constexpr float kFlashRadius = 150.0f;
 }  // namespace
 
-EnemyShip* EnemyShip::create() {
-    auto* ship = new (std::nothrow) EnemyShip();
-    return engine::finishCreate(ship, ship && ship->init());
-}
-
 bool EnemyShip::init() {
     // No picture: the ship's body is a decorative sprite of the stage.
     if (!EnemySprite::init()) return false;

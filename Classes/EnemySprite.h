@@ -12,6 +12,7 @@
 #pragma once
 
 #include "GameTags.h"
+#include "create_func.h"
 
 #include <engine/scene/Sprite.h>
 
@@ -21,10 +22,10 @@ namespace engine {
 class Node;
 }
 
-class EnemySprite : public engine::Sprite {
+class EnemySprite : public engine::Sprite, public create_func<EnemySprite> {
 public:
     // An empty sprite with every value at its default; autoreleased.
-    static EnemySprite* create();
+    using create_func<EnemySprite>::create;
     bool init() override;
 
     // Deletion mark. Nothing reads it: removal goes through tags and actions.
@@ -49,6 +50,7 @@ public:
     static void registerHazard(engine::Node* node);
 
 protected:
+    friend class create_func<EnemySprite>;
     EnemySprite() = default;
     // For enemy classes' init, after EnemySprite::init: shows the picture. A
     // missing picture shows the engine's placeholder (and its log line) instead

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "GameTags.h"
+#include "create_func.h"
 
 #include <engine/scene/Sprite.h>
 
@@ -19,7 +20,7 @@ enum BELLORY_FASE {
     FASE_BATTLE = 1,  // from "AttackStart" / "AttackShip" on
 };
 
-class Player : public engine::Sprite {
+class Player : public engine::Sprite, public create_func<Player> {
 public:
     using StrList = std::vector<std::string>;
 
@@ -46,7 +47,7 @@ public:
     static constexpr float kScreenMargin = 6.0f;
 
     // The initialised, autoreleased node, or null when initialisation fails.
-    static Player* create();
+    using create_func<Player>::create;
     bool init() override;
 
     // ---- properties ------------------------------------------------------------------
@@ -119,6 +120,7 @@ public:
     void update(float dtSec) override;
 
 protected:
+    friend class create_func<Player>;
     Player() = default;
 
 private:

@@ -89,20 +89,7 @@ constexpr LayerRow kLayers[] = {
 // ---- construction ----------------------------------------------------------------------
 
 engine::Scene* SC_Main::createScene(const std::string& mantaId) {
-    engine::Scene* scene = engine::Scene::create();
-    if (!scene) return nullptr;
-    auto* layer = new (std::nothrow) SC_Main();
-    if (engine::finishCreate(layer, layer && layer->init(mantaId))) {
-        scene->addChild(layer);
-    } else {
-        engine::log("SC_Main: the stage could not be built");
-    }
-    return scene;
-}
-
-SC_Main* SC_Main::create() {
-    auto* layer = new (std::nothrow) SC_Main();
-    return engine::finishCreate(layer, layer && layer->init());
+    return sceneWithLayer<SC_Main>(engine::Scene::create(), "SC_Main", mantaId);
 }
 
 bool SC_Main::init(const std::string& /*mantaId*/) { return init(); }
@@ -710,10 +697,7 @@ void SC_Main::updateNaration() {
     lineHeight_ = status()->getHeight();
 
     if (!line->getImgId().empty() && spIcon_) spIcon_->setTexture(line->getImgId());
-    if (line->getBgm() == "stop")
-        SoundUtil::getInstance().stopAll();
-    else if (!line->getBgm().empty())
-        SoundUtil::getInstance().playBGM(line->getBgm());
+    SoundUtil::getInstance().playMusicCue(line->getBgm());
 
     if (!eventId.empty()) {
         const auto& table = narrationEvents();

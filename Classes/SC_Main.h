@@ -16,6 +16,7 @@
 #include "GameTags.h"
 #include "Player.h"
 #include "ScenePictures.h"
+#include "create_func.h"
 
 #include <engine/base/Types.h>
 #include <engine/base/Vector.h>
@@ -40,7 +41,7 @@ class BackGroundSprite;
 class LayerManager;
 class RefManta;
 
-class SC_Main : public engine::Layer {
+class SC_Main : public engine::Layer, public create_func<SC_Main> {
 public:
     // ---- tuning --------------------------------------------------------------------------
     // Layer tags of the stack (BgBase).
@@ -72,7 +73,7 @@ public:
     // comes from the run status.
     static engine::Scene* createScene(const std::string& mantaId = "");
     // Null when the stage cannot be built.
-    static SC_Main* create();
+    using create_func<SC_Main>::create;
     bool init() override;
     bool init(const std::string& mantaId);
     void onExit() override;
@@ -206,6 +207,7 @@ public:
     static void openEndingStory();
 
 protected:
+    friend class create_func<SC_Main>;
     SC_Main() = default;
 
 private:

@@ -6,9 +6,10 @@
 #pragma once
 
 #include "RefStory.h"
+#include "create_func.h"
 
-#include <engine/base/Vector.h>
 #include <engine/base/Types.h>
+#include <engine/base/Vector.h>
 #include <engine/scene/Layer.h>
 
 #include <functional>
@@ -23,7 +24,7 @@ class Text;
 }  // namespace ui
 }  // namespace engine
 
-class SC_Max : public engine::Layer {
+class SC_Max : public engine::Layer, public create_func<SC_Max> {
 public:
     static constexpr const char* kLayout = "SC_Max.csb";
     static constexpr const char* kScriptFile = "max.json";
@@ -31,15 +32,13 @@ public:
     // Seconds after a present during which Max is busy: less than this many
     // seconds since "maxTime" plays the retry script.
     static constexpr int kRestSec = 3601;
-    // Seconds every fade-in lasts; texts wait this long after a new picture.
-    static constexpr float kFadeSec = 0.3f;
     // Seconds between showing the fortune and capturing it.
     static constexpr float kCaptureDelaySec = 0.3f;
 
     // A plain scene holding one layer from create().
     static engine::Scene* createScene();
     // The layer, autoreleased; null when it cannot be built.
-    static SC_Max* create();
+    using create_func<SC_Max>::create;
     bool init() override;
 
     // Test seams: the clock (seconds since the epoch; default
@@ -96,12 +95,12 @@ public:
     void saveSC();
 
 protected:
+    friend class create_func<SC_Max>;
     SC_Max() = default;
 
 private:
     static int now();
     static int draw();
-    void fadeText(engine::ui::Text* label, const std::string& text, float delaySec);
     void openSelectManta();
 
     engine::Vector<RefStory*> storyList_;

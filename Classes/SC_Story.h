@@ -28,14 +28,12 @@ public:
     static constexpr const char* kLayout = "SC_Story.csb";
     static constexpr const char* kEndingFile = "ending.json";
     static constexpr const char* kXmasEndingFile = "ending_x.json";
-    // The music name that pauses the music instead of starting a track.
-    static constexpr const char* kStopMusic = "stop";
-    // Seconds each fade-in lasts; the texts wait this long after a new picture.
-    static constexpr float kFadeSec = 0.3f;
 
     // A scene with a physics world holding the layer made with mode
     // (1 = opening, 2 = ending).
     static engine::Scene* createScene(int mode);
+    // The layer alone, autoreleased; null when it cannot be made.
+    using create_func<SC_Story>::create;
     using engine::Layer::init;
     bool init(int mode);
     // Lets go of the pictures decoded ahead that were not taken.
@@ -71,9 +69,6 @@ protected:
     SC_Story() = default;
 
 private:
-    // Fades label in with line's text after delaySec.
-    void showText(engine::ui::Text* label, const std::string& text, float delaySec);
-
     int idxStory_ = 0;
     // Children of the layout, which the layer holds.
     engine::Sprite* spImg_ = nullptr;
