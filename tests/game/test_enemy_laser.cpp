@@ -292,7 +292,7 @@ protected:
         status()->setBuoyancy(0);
         status()->setAcc(1);
         status()->setSpeed(10);
-        stage->getPlayer()->setState(-1);  // the flight stands still
+        stage->getPlayer()->setState(stage_test::kNoControl);
         return stage;
     }
 };

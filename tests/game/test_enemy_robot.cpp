@@ -528,7 +528,7 @@ TEST_F(RobotOnStage, AnEnergyBallHurtsAcrossTheWholeWidthOfItsBand) {
     status()->setBuoyancy(0);
     status()->setAcc(1);
     status()->setSpeed(10);
-    stage_->getPlayer()->setState(-1);
+    stage_->getPlayer()->setState(stage_test::kNoControl);
     status()->setPower(100);
 
     EnemyRobot* robot = EnemyRobot::create();

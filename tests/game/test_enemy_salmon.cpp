@@ -34,34 +34,9 @@ void raiseSalmonDead() {
         CustomEvent::SALMON_DEAD);
 }
 
-// A bare running scene with one layer standing in for the stage's layers; the
-// run status keeps what is registered (nothing flushes it here).
-class Salmon : public ::testing::Test {
+class Salmon : public game_test::BareSceneTest {
 protected:
-    void SetUp() override {
-        GameManager::getInstance().load();
-        layer_ = game_test::runBareScene();
-        h_.step(1);
-    }
-    EnemySalmon* addSalmon() {
-        EnemySalmon* s = EnemySalmon::create();
-        s->setPosition(320, 480);
-        s->setTag(ObjectKind::kBody);
-        layer_->addChild(s);
-        return s;
-    }
-    engine::Vector<engine::Node*>& registered() {
-        return GameManager::getInstance().getGameStatus()->getAddGameObjectList();
-    }
-    // Moves what was registered onto the layer (as the stage's flush would), so
-    // the hazards' programs run.
-    void flush() {
-        for (engine::Node* n : registered()) layer_->addChild(n);
-        GameManager::getInstance().getGameStatus()->clearGameObjectList();
-    }
-
-    engine::testing::Harness h_;
-    engine::Layer* layer_ = nullptr;
+    EnemySalmon* addSalmon() { return addBody<EnemySalmon>({320, 480}); }
 };
 
 TEST_F(Salmon, StartsWithItsPictureAndDefaults) {
@@ -308,7 +283,7 @@ TEST_F(SalmonOnStage, BodiesHurtTheirWayOnlyWhenArmed) {
     h_.step(1);
     status()->setBuoyancy(0);
     status()->setSpeed(0);
-    stage_->getPlayer()->setState(-1);  // the flight stands still
+    stage_->getPlayer()->setState(stage_test::kNoControl);
     const float power0 = status()->getPower();
     const Vec2 player(SC_Main::kPlayerX, SC_Main::kPlayerY);
 

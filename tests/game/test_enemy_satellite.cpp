@@ -26,26 +26,9 @@ namespace {
 
 using engine::Vec2;
 
-class Satellite : public ::testing::Test {
+class Satellite : public game_test::BareSceneTest {
 protected:
-    void SetUp() override {
-        GameManager::getInstance().load();
-        layer_ = game_test::runBareScene();
-        h_.step(1);
-    }
-    EnemySatellite* addSatellite() {
-        EnemySatellite* s = EnemySatellite::create();
-        s->setPosition(320, 800);
-        s->setTag(ObjectKind::kBody);
-        layer_->addChild(s);
-        return s;
-    }
-    engine::Vector<engine::Node*>& registered() {
-        return GameManager::getInstance().getGameStatus()->getAddGameObjectList();
-    }
-
-    engine::testing::Harness h_;
-    engine::Layer* layer_ = nullptr;
+    EnemySatellite* addSatellite() { return addBody<EnemySatellite>({320, 800}); }
 };
 
 TEST_F(Satellite, StartsCentredWithItsPictureAndTimer) {
@@ -144,7 +127,7 @@ protected:
         useScript({{"", 100, "quiet"}});
         EXPECT_NE(start(plainManta()), nullptr);
         h_.step(1);
-        stage_->getPlayer()->setState(-1);  // the flight stands still
+        stage_->getPlayer()->setState(stage_test::kNoControl);
         status()->setHeight(height);
         status()->setBuoyancy(0);
         status()->setSpeed(0);

@@ -250,7 +250,7 @@ protected:
         status()->setBuoyancy(0);
         status()->setAcc(1);
         status()->setSpeed(10);
-        stage_->getPlayer()->setState(-1);
+        stage_->getPlayer()->setState(stage_test::kNoControl);
         return stage;
     }
     EnemyShip* placeShip() {

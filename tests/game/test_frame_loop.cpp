@@ -187,7 +187,7 @@ TEST_F(FrameLoop, ProjectilesHitOnceLastingOnesAndBeamsEveryFrame) {
     ASSERT_NE(startQuiet(mantaById("manta")), nullptr);
     h_.step(1);
     setFlight(1000, 0, 1, 10);
-    stage_->getPlayer()->setState(-1);  // an unknown state: the flight stands still
+    stage_->getPlayer()->setState(stage_test::kNoControl);
     EnemySprite* once = hazard(ObjectKind::kProjectile, kPlayer, 50, 7);
     EnemySprite* lasting = hazard(ObjectKind::kLasting, kPlayer, 50, 11);
     EnemySprite* beam = hazard(ObjectKind::kBand, {600, SC_Main::kPlayerY + 40}, 50, 3);
@@ -244,7 +244,7 @@ TEST_F(FrameLoop, ObjectsLeaveAtTheLeftEdgeByTheirUnscaledWidth) {
     ASSERT_NE(startQuiet(mantaById("manta")), nullptr);
     h_.step(1);
     setFlight(1000, 0, 1, 10);
-    stage_->getPlayer()->setState(-1);
+    stage_->getPlayer()->setState(stage_test::kNoControl);
     // Content width 100, drawn 300 wide: the unscaled width counts.
     EnemySprite* cloud = hazard(ObjectKind::kHarmless, {-90, 900}, 0, 0);
     cloud->setTextureRect(engine::Rect(0, 0, 100, 10));
@@ -315,7 +315,7 @@ TEST_F(FrameLoop, KrillGroupsJoinTheObjectLayerAfterAThousandUnitsOfFlight) {
     ASSERT_NE(startQuiet(mantaById("manta")), nullptr);
     h_.step(1);
     setFlight(1000, 0, 1, 10);
-    stage_->getPlayer()->setState(-1);
+    stage_->getPlayer()->setState(stage_test::kNoControl);
     stage_->setMeterOkiami(0);
     h_.step(100);  // 100 frames at speed 10 reach the meter's 1000, not more
     EXPECT_EQ(krillCount(), 0);
