@@ -28,8 +28,6 @@ constexpr float kLeftwards = -800.0f;
 constexpr float kLungeX = 200.0f;
 constexpr float kLungeSec = 0.3f;
 constexpr float kHomingSec = 0.5f;
-// The trail sits at the tail of the missile picture, in its unscaled coordinates.
-const engine::Vec2 kTrailPosition{350.0f, 200.0f};
 
 struct Shot {
     float rise;

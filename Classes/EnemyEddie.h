@@ -19,6 +19,9 @@ class EnemyEddie : public EnemySprite, public create_func<EnemyEddie> {
 public:
     // Height the fighter is pulled back to once per updatePositionMax, design units.
     static constexpr float kHomeY = 460.0f;
+    // Where a missile's smoke trail starts, in the missile picture's own
+    // coordinates: at its nozzle.
+    static constexpr engine::Vec2 kTrailPosition{350.0f, 200.0f};
 
     // The fighter with its defaults and its per-frame update scheduled;
     // autoreleased. A missing picture shows the engine's placeholder.

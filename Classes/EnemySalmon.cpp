@@ -160,7 +160,7 @@ void EnemySalmon::attackIkuraFlare(const engine::Vec2& position, float delaySec)
     engine::DrawNode* glow = engine::DrawNode::create();
     glow->drawDot({0, 0}, 100, {1, 0, 0, 0.5f});
     glow->setAnchorPoint({0.5f, 0.5f});
-    glow->setPosition(295, 780);
+    glow->setPosition(kRoeGlowPosition);
     glow->setScale(0.1f);
     const float glowDx = static_cast<float>(100 - randomMod(200));
     glow->runAction(engine::Sequence::create(

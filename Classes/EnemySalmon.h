@@ -23,6 +23,9 @@ class EventListenerCustom;
 class EnemySalmon : public EnemySprite, public create_func<EnemySalmon> {
 public:
     using create_func<EnemySalmon>::create;
+    // Where a roe flare's launch glow stands, in the salmon's own unscaled
+    // coordinates: at its mouth.
+    static constexpr engine::Vec2 kRoeGlowPosition{295.0f, 780.0f};
     bool init() override;
     ~EnemySalmon() override;
 
