@@ -102,6 +102,8 @@ public:
     // the effect records the audio state keeps (the newest 1024).
     int effectCount(const std::string& name) const;
     std::vector<JavaCallRecord> javaCalls() const;
+    // The calls of one host method, in order.
+    std::vector<JavaCallRecord> javaCallsTo(const std::string& method) const;
     const std::vector<std::string>& logLines() const { return logLines_; }
     // True when a log line contains the text.
     bool logged(const std::string& text) const;
