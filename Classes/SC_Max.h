@@ -6,6 +6,7 @@
 #pragma once
 
 #include "RefStory.h"
+#include "StoryPage.h"
 #include "create_func.h"
 
 #include <engine/base/Types.h>
@@ -24,7 +25,7 @@ class Text;
 }  // namespace ui
 }  // namespace engine
 
-class SC_Max : public engine::Layer, public create_func<SC_Max> {
+class SC_Max : public engine::Layer, public create_func<SC_Max>, public StoryPage::Pages {
 public:
     static constexpr const char* kLayout = "SC_Max.csb";
     static constexpr const char* kScriptFile = "max.json";
@@ -48,18 +49,8 @@ public:
     static void setRandom(std::function<int()> random);
 
     // ---- properties ------------------------------------------------------------------
-    virtual const engine::Vector<RefStory*>& getStoryList() const { return storyList_; }
-    virtual void setStoryList(const engine::Vector<RefStory*>& list) { storyList_ = list; }
-    // Index of the next script entry.
-    virtual int getIdxStory() const { return idxStory_; }
-    virtual void setIdxStory(int idx) { idxStory_ = idx; }
-    // Max's picture ("spMax").
-    virtual engine::Sprite* getSpImg() const { return spImg_; }
-    virtual void setSpImg(engine::Sprite* sprite) { spImg_ = sprite; }
-    virtual engine::ui::Text* getLbJp() const { return lbJp_; }
-    virtual void setLbJp(engine::ui::Text* label) { lbJp_ = label; }
-    virtual engine::ui::Text* getLbEg() const { return lbEg_; }
-    virtual void setLbEg(engine::ui::Text* label) { lbEg_ = label; }
+    // The script, the page index and the texts: StoryPage::Pages; its picture is
+    // Max ("spMax").
     virtual engine::ui::Button* getBtnExit() const { return btnExit_; }
     virtual void setBtnExit(engine::ui::Button* button) { btnExit_ = button; }
     virtual engine::ui::Button* getBtnShare() const { return btnShare_; }
@@ -103,12 +94,7 @@ private:
     static int draw();
     void openSelectManta();
 
-    engine::Vector<RefStory*> storyList_;
-    int idxStory_ = 0;
     // Children of the layout, which the layer holds.
-    engine::Sprite* spImg_ = nullptr;
-    engine::ui::Text* lbJp_ = nullptr;
-    engine::ui::Text* lbEg_ = nullptr;
     engine::ui::Button* btnExit_ = nullptr;
     engine::ui::Button* btnShare_ = nullptr;
     engine::ui::Button* btnNext_ = nullptr;
