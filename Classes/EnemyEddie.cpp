@@ -28,8 +28,6 @@ constexpr float kLeftwards = -800.0f;
 constexpr float kLungeX = 200.0f;
 constexpr float kLungeSec = 0.3f;
 constexpr float kHomingSec = 0.5f;
-// The trail sits at the tail of the missile picture, in its unscaled coordinates.
-const engine::Vec2 kTrailPosition{350.0f, 200.0f};
 
 struct Shot {
     float rise;
@@ -38,11 +36,6 @@ struct Shot {
 constexpr Shot kFanNarrow[] = {{120, 4}, {50, 3}, {-50, 3}, {-120, 4}};
 constexpr Shot kFanWide[] = {{200, 4.5f}, {50, 3}, {-50, 3}, {-200, 4.5f}};
 }  // namespace
-
-EnemyEddie* EnemyEddie::create() {
-    auto* eddie = new (std::nothrow) EnemyEddie();
-    return engine::finishCreate(eddie, eddie && eddie->init());
-}
 
 bool EnemyEddie::init() {
     if (!EnemySprite::init()) return false;
@@ -121,7 +114,7 @@ void EnemyEddie::createMissile(const engine::Vec2& position, float rise, float f
     missile->setPosition(position);
     missile->setScaleX(0.25f);
     missile->setScaleY(0.2f);
-    missile->setTag(EnemyTag::kProjectile);
+    missile->setTag(ObjectKind::kProjectile);
     missile->setHitR(kMissileHitR);
     missile->setDamage(kMissileDamage);
 
@@ -157,7 +150,7 @@ void EnemyEddie::createGunBullet(int offsetY) {
     // Where the fighter is now, not where it was when the burst was ordered.
     bullet->setPosition(getPositionX(), getPositionY() + static_cast<float>(offsetY));
     bullet->setScale(0.1f);
-    bullet->setTag(EnemyTag::kProjectile);
+    bullet->setTag(ObjectKind::kProjectile);
     bullet->setHitR(kBulletHitR);
     bullet->setDamage(kBulletDamage);
     bullet->runAction(

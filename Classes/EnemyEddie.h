@@ -5,23 +5,27 @@
 // Its hazards are tag-2 projectiles registered with the run status.
 //
 //   EnemyEddie* eddie = EnemyEddie::create();
-//   eddie->setTag(EnemyTag::kDisarmed); objectLayer->addChild(eddie);
+//   eddie->setTag(ObjectKind::kBody); objectLayer->addChild(eddie);
 //   eddie->setFlagAttack(true);          // the stage's startAttack
 //   eddie->setAttackMode(2);             // the narration script
 #pragma once
 
 #include "EnemySprite.h"
+#include "create_func.h"
 
 #include <engine/base/Types.h>
 
-class EnemyEddie : public EnemySprite {
+class EnemyEddie : public EnemySprite, public create_func<EnemyEddie> {
 public:
     // Height the fighter is pulled back to once per updatePositionMax, design units.
     static constexpr float kHomeY = 460.0f;
+    // Where a missile's smoke trail starts, in the missile picture's own
+    // coordinates: at its nozzle.
+    static constexpr engine::Vec2 kTrailPosition{350.0f, 200.0f};
 
     // The fighter with its defaults and its per-frame update scheduled;
     // autoreleased. A missing picture shows the engine's placeholder.
-    static EnemyEddie* create();
+    using create_func<EnemyEddie>::create;
     bool init() override;
 
     // Sign of the next single missile's rise; flipped before each single shot.
@@ -58,6 +62,7 @@ public:
     void createMissile(const engine::Vec2& position, float rise, float flightTimeSec);
 
 protected:
+    friend class create_func<EnemyEddie>;
     EnemyEddie() = default;
 
 private:

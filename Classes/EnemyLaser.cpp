@@ -25,11 +25,6 @@ engine::DrawNode* dartShape() {
 
 }  // namespace
 
-EnemyLaser* EnemyLaser::create() {
-    auto* laser = new (std::nothrow) EnemyLaser();
-    return engine::finishCreate(laser, laser && laser->init());
-}
-
 bool EnemyLaser::init() {
     if (!EnemySprite::init()) return false;
     if (!initWithImage(kTurretImage)) return false;
@@ -114,7 +109,7 @@ void EnemyLaser::updateMax(float dtSec) {
 void EnemyLaser::setBandTag(int tag) {
     // The stage removes a tag-100 node at the end of its frame; a beam call-back
     // in between must not take that back.
-    if (getTag() == EnemyTag::kRemove) return;
+    if (getTag() == ObjectKind::kRemove) return;
     setTag(tag);
 }
 
@@ -129,7 +124,7 @@ void EnemyLaser::createLaser(const engine::Vec2& /*position*/) {
     beam->setPosition(kMuzzleX, kMuzzleY);
     beam->setHitR(50);
     beam->setDamage(1);
-    beam->setTag(EnemyTag::kDisarmed);
+    beam->setTag(ObjectKind::kBody);
     beam->setScale(0.1f);
     // The call-backs reach the turret through the beam's parent rather than a
     // captured pointer: a beam outliving its turret then changes nothing.
@@ -141,7 +136,7 @@ void EnemyLaser::createLaser(const engine::Vec2& /*position*/) {
     };
     beam->runAction(engine::Sequence::create(
         engine::DelayTime::create(0.5f), engine::ScaleTo::create(0.3f, 1.0f),
-        bandTag(EnemyTag::kBand), engine::DelayTime::create(1.0f), bandTag(EnemyTag::kDisarmed),
+        bandTag(ObjectKind::kBand), engine::DelayTime::create(1.0f), bandTag(ObjectKind::kBody),
         engine::ScaleTo::create(0.3f, -1.0f, 0.0f), engine::RemoveSelf::create()));
     addChild(beam);
 
@@ -149,7 +144,7 @@ void EnemyLaser::createLaser(const engine::Vec2& /*position*/) {
     flash->drawDot({0, 0}, 50, kLaserRed);
     flash->setPosition(kMuzzleX, kMuzzleY);
     flash->setAnchorPoint({0.0f, 0.5f});
-    flash->setTag(EnemyTag::kDisarmed);
+    flash->setTag(ObjectKind::kBody);
     flash->runAction(engine::Sequence::create(engine::ScaleTo::create(0.3f, 3.0f),
                                               engine::DelayTime::create(0.2f),
                                               engine::CallFunc::create([] {}),
@@ -163,7 +158,7 @@ void EnemyLaser::createMiniLaser(const engine::Vec2& position, int damage) {
     EnemySprite* dart = EnemySprite::create();
     dart->addChild(dartShape());
     dart->setPosition(position);
-    dart->setTag(EnemyTag::kProjectile);
+    dart->setTag(ObjectKind::kProjectile);
     dart->setHitR(50);
     dart->setDamage(damage);
     // No remove step: the stage takes the dart after a hit or past the left edge.
@@ -178,7 +173,7 @@ void EnemyLaser::createMiniRotateLaser(const engine::Vec2& position, int damage,
     EnemySprite* dart = EnemySprite::create();
     dart->addChild(dartShape());
     dart->setPosition(position);
-    dart->setTag(EnemyTag::kProjectile);
+    dart->setTag(ObjectKind::kProjectile);
     dart->setHitR(30);
     dart->setDamage(damage);
     dart->runAction(engine::Sequence::create(

@@ -13,13 +13,14 @@
 #pragma once
 
 #include "EnemySprite.h"
+#include "create_func.h"
 
 #include <engine/base/Types.h>
 
-class EnemyLaser : public EnemySprite {
+class EnemyLaser : public EnemySprite, public create_func<EnemyLaser> {
 public:
     // A turret ("enemy_rasar.png", hitR 50, damage 5); the update is scheduled.
-    static EnemyLaser* create();
+    using create_func<EnemyLaser>::create;
     bool init() override;
 
     // Seconds since the last shot.
@@ -64,6 +65,7 @@ public:
     static constexpr float kMuzzleY = 200.0f;
 
 protected:
+    friend class create_func<EnemyLaser>;
     EnemyLaser() = default;
 
 private:

@@ -44,11 +44,6 @@ engine::DrawNode* makeDot(float radius, const engine::Color4F& color) {
 }
 }  // namespace
 
-EnemyRobot* EnemyRobot::create() {
-    auto* robot = new (std::nothrow) EnemyRobot();
-    return engine::finishCreate(robot, robot && robot->init());
-}
-
 bool EnemyRobot::init() {
     if (!EnemySprite::init() || !initWithImage(kImage)) return false;
     setHitR(0);
@@ -129,7 +124,7 @@ EnemySprite* EnemyRobot::makeBall(const engine::Color4F& outer, const engine::Co
     ball->addChild(makeDot(180, inner));
     ball->setHitR(200);
     ball->setDamage(damage);
-    ball->setTag(EnemyTag::kDisarmed);
+    ball->setTag(ObjectKind::kBody);
     ball->setScale(0);
     unsnapped_.emplace_back(ball);
     return ball;
@@ -148,7 +143,7 @@ EnemyRobot::~EnemyRobot() {
     // stop it and let the stage drop it.
     for (const auto& ball : unsnapped_) {
         ball->stopAllActions();
-        ball->setTag(EnemyTag::kRemove);
+        ball->setTag(ObjectKind::kRemove);
     }
 }
 
@@ -163,11 +158,11 @@ void EnemyRobot::attackRasar(const engine::Vec2& target) {
         engine::Spawn::create(engine::ScaleTo::create(0.3f, 1.0f),
                               engine::MoveTo::create(0.3f, target)),
         engine::CallFunc::create([ball] {
-            ball->setTag(EnemyTag::kBand);
+            ball->setTag(ObjectKind::kBand);
             playSE(kSoundShot);
         }),
         engine::DelayTime::create(0.5f), engine::ScaleTo::create(0.3f, 0.0f),
-        engine::CallFunc::create([ball] { ball->setTag(EnemyTag::kRemove); })));
+        engine::CallFunc::create([ball] { ball->setTag(ObjectKind::kRemove); })));
     registerHazard(ball);
 }
 
@@ -184,11 +179,11 @@ void EnemyRobot::attackRasarRenzoku() {
             engine::Spawn::create(engine::ScaleTo::create(0.3f, 1.0f),
                                   engine::MoveTo::create(0.3f, kBallTarget)),
             engine::CallFunc::create([ball] {
-                ball->setTag(EnemyTag::kBand);
+                ball->setTag(ObjectKind::kBand);
                 playSE(kSoundShot);
             }),
             engine::DelayTime::create(0.1f), engine::ScaleTo::create(0.3f, 0.0f),
-            engine::CallFunc::create([ball] { ball->setTag(EnemyTag::kRemove); })));
+            engine::CallFunc::create([ball] { ball->setTag(ObjectKind::kRemove); })));
         registerHazard(ball);
     }
 }
@@ -233,7 +228,7 @@ void EnemyRobot::attackMissile(const engine::Vec2& from, const engine::Vec2& to,
     missile->setPosition(to);
     missile->setScaleX(0.25f);
     missile->setScaleY(0.2f);
-    missile->setTag(EnemyTag::kProjectile);
+    missile->setTag(ObjectKind::kProjectile);
     missile->setHitR(50);
     missile->setDamage(20);
     missile->setRotation(-45);
@@ -266,12 +261,12 @@ void EnemyRobot::attackBody() {
     side->setPosition(kSideStart);
     side->setHitR(500);
     side->setDamage(5);
-    side->setTag(EnemyTag::kDisarmed);
+    side->setTag(ObjectKind::kBody);
     // No removal step: the stage drops it once it has passed the left edge.
     side->runAction(engine::Sequence::create(engine::MoveBy::create(1.0f, {-200, 0}),
                                              engine::DelayTime::create(1.0f),
                                              engine::CallFunc::create([side] {
-                                                 side->setTag(EnemyTag::kLasting);
+                                                 side->setTag(ObjectKind::kLasting);
                                                  playSE(kSoundRam);
                                              }),
                                              engine::MoveBy::create(1.0f, {-2000, 0})));
@@ -286,17 +281,17 @@ void EnemyRobot::attackMegaRasar() {
     mega->setTexture(seasonalImage(kImageMaxSide));
     mega->setAnchorPoint({0.5f, 0.5f});
     mega->setPosition(kSideStart);
-    mega->setTag(EnemyTag::kDisarmed);
+    mega->setTag(ObjectKind::kBody);
     mega->runAction(engine::Sequence::create(
         engine::MoveBy::create(1.0f, {-300, 0}), engine::DelayTime::create(0.5f),
         engine::CallFunc::create([mega] {
             mega->setHitR(200);
             mega->setDamage(5);
-            mega->setTag(EnemyTag::kBand);
+            mega->setTag(ObjectKind::kBand);
             playSE(kSoundCharge);
         }),
         engine::DelayTime::create(1.5f), engine::MoveBy::create(1.0f, {300, 0}),
-        engine::CallFunc::create([mega] { mega->setTag(EnemyTag::kRemove); })));
+        engine::CallFunc::create([mega] { mega->setTag(ObjectKind::kRemove); })));
 
     // The beam is drawing only: the mega body's band does the damage.
     EnemySprite* holder = EnemySprite::create();
@@ -313,17 +308,17 @@ void EnemyRobot::attackMegaRasar() {
         holder->setPosition(0, 460);
         holder->setHitR(200);
         holder->setDamage(1);
-        holder->setTag(EnemyTag::kDisarmed);
+        holder->setTag(ObjectKind::kBody);
         holder->setScale(0);
         // The holder is the mega body's child, so the body outlives its program.
         holder->runAction(engine::Sequence::create(
             engine::DelayTime::create(1.5f), engine::ScaleTo::create(0.3f, 1.0f),
             engine::CallFunc::create([mega] {
                 playSE(kSoundRoar);
-                mega->setTag(EnemyTag::kBand);
+                mega->setTag(ObjectKind::kBand);
             }),
             engine::DelayTime::create(1.0f), engine::ScaleTo::create(0.3f, -1.0f, 0.0f),
-            engine::CallFunc::create([mega] { mega->setTag(EnemyTag::kDisarmed); }),
+            engine::CallFunc::create([mega] { mega->setTag(ObjectKind::kBody); }),
             engine::RemoveSelf::create()));
         mega->addChild(holder);
     }

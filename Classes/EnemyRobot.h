@@ -8,6 +8,7 @@
 #pragma once
 
 #include "EnemySprite.h"
+#include "create_func.h"
 
 #include <engine/base/RefPtr.h>
 #include <engine/base/Types.h>
@@ -20,11 +21,11 @@ enum ROBOT_MODE : int {
     ROBOT_MODE_MAX = 3,
 };
 
-class EnemyRobot : public EnemySprite {
+class EnemyRobot : public EnemySprite, public create_func<EnemyRobot> {
 public:
     // The robot ("enemy_robot.png", hitR 0, damage 0, mode 2) with its
     // per-frame update scheduled; autoreleased.
-    static EnemyRobot* create();
+    using create_func<EnemyRobot>::create;
     bool init() override;
     ~EnemyRobot() override;
 
@@ -67,6 +68,7 @@ public:
     void attackMissileRain(int pairs);
 
 protected:
+    friend class create_func<EnemyRobot>;
     EnemyRobot() = default;
 
 private:

@@ -43,11 +43,6 @@ EnemySprite* createBody(const engine::Vec2& position, int hitR, int damage, int 
 
 }  // namespace
 
-EnemySalmon* EnemySalmon::create() {
-    auto* salmon = new (std::nothrow) EnemySalmon();
-    return engine::finishCreate(salmon, salmon && salmon->init());
-}
-
 bool EnemySalmon::init() {
     if (!EnemySprite::init() || !initWithImage(kImage)) return false;
     updateAttack_ = 0;
@@ -128,11 +123,11 @@ void EnemySalmon::update(float dtSec) {
 void EnemySalmon::transRed() { setTexture(kImageRed); }
 
 void EnemySalmon::transDead() {
-    if (getTag() == EnemyTag::kRemove) return;
+    if (getTag() == ObjectKind::kRemove) return;
     setTexture(seasonalImage(kImageDead));
     runAction(engine::Sequence::create(engine::DelayTime::create(1.0f),
                                        engine::MoveBy::create(10.0f, engine::Vec2(0, -2000)),
-                                       setTagLater(this, EnemyTag::kRemove)));
+                                       setTagLater(this, ObjectKind::kRemove)));
 }
 
 // ---------------------------------------------------------------------------
@@ -165,7 +160,7 @@ void EnemySalmon::attackIkuraFlare(const engine::Vec2& position, float delaySec)
     engine::DrawNode* glow = engine::DrawNode::create();
     glow->drawDot({0, 0}, 100, {1, 0, 0, 0.5f});
     glow->setAnchorPoint({0.5f, 0.5f});
-    glow->setPosition(295, 780);
+    glow->setPosition(kRoeGlowPosition);
     glow->setScale(0.1f);
     const float glowDx = static_cast<float>(100 - randomMod(200));
     glow->runAction(engine::Sequence::create(
@@ -178,16 +173,16 @@ void EnemySalmon::attackIkuraFlare(const engine::Vec2& position, float delaySec)
     EnemySprite* ball = createIkura(position);
     ball->setHitR(100);
     ball->setDamage(10);
-    ball->setTag(EnemyTag::kDisarmed);
+    ball->setTag(ObjectKind::kBody);
     ball->setScale(0.5f);
     // The scale is drawn before the move's value.
     const float scale = 1.0f + static_cast<float>(randomMod(20)) / 10.0f;
     const float dy = static_cast<float>(2000 - randomMod(4000));
     ball->runAction(engine::Sequence::create(
-        engine::DelayTime::create(0.5f), setTagLater(ball, EnemyTag::kProjectile),
+        engine::DelayTime::create(0.5f), setTagLater(ball, ObjectKind::kProjectile),
         engine::Spawn::create(engine::ScaleTo::create(5.0f, scale),
                               engine::MoveBy::create(5.0f, engine::Vec2(-1000, dy))),
-        setTagLater(ball, EnemyTag::kRemove)));
+        setTagLater(ball, ObjectKind::kRemove)));
     registerHazard(ball);
 }
 
@@ -197,15 +192,15 @@ void EnemySalmon::attackBody() {
                                        engine::MoveBy::create(0.5f, engine::Vec2(0, -2000))));
 
     // Arms after 1 s; no removal step: the stage drops it past the left edge.
-    EnemySprite* body = createBody({1000, 460}, 450, 10, EnemyTag::kDisarmed);
+    EnemySprite* body = createBody({1000, 460}, 450, 10, ObjectKind::kBody);
     body->setRotation(-90);
-    body->runAction(engine::Sequence::create(
-        engine::MoveBy::create(0.5f, engine::Vec2(-200, 0)), engine::DelayTime::create(0.5f),
-        engine::CallFunc::create([body] {
-            body->setTag(EnemyTag::kLasting);
-            playSE(kSeBody);
-        }),
-        engine::MoveBy::create(1.0f, engine::Vec2(-2000, 0))));
+    body->runAction(engine::Sequence::create(engine::MoveBy::create(0.5f, engine::Vec2(-200, 0)),
+                                             engine::DelayTime::create(0.5f),
+                                             engine::CallFunc::create([body] {
+                                                 body->setTag(ObjectKind::kLasting);
+                                                 playSE(kSeBody);
+                                             }),
+                                             engine::MoveBy::create(1.0f, engine::Vec2(-2000, 0))));
     registerHazard(body);
 }
 
@@ -215,7 +210,7 @@ void EnemySalmon::attackJump() {
                                        engine::MoveBy::create(0.5f, engine::Vec2(0, 2000))));
 
     // Armed from the start, below the screen.
-    EnemySprite* body = createBody({1000, -500}, 400, 5, EnemyTag::kLasting);
+    EnemySprite* body = createBody({1000, -500}, 400, 5, ObjectKind::kLasting);
     body->runAction(engine::Sequence::create(
         engine::DelayTime::create(1.0f), engine::CallFunc::create([] { playSE(kSeBody); }),
         engine::MoveBy::create(0.4f, engine::Vec2(0, 1000)), engine::DelayTime::create(1.0f),
@@ -229,7 +224,7 @@ void EnemySalmon::attackMega() {
                                        engine::MoveBy::create(0.5f, engine::Vec2(0, -2000))));
 
     // The body itself stays harmless; it fires two sweeps of five balls.
-    EnemySprite* body = createBody({1000, 460}, 450, 10, EnemyTag::kDisarmed);
+    EnemySprite* body = createBody({1000, 460}, 450, 10, ObjectKind::kBody);
     body->setRotation(-90);
     auto volley = [body] {
         const engine::Vec2 from(body->getPosition().x - 200, body->getPosition().y);
@@ -240,17 +235,17 @@ void EnemySalmon::attackMega() {
                 ball->setHitR(120);
                 ball->setDamage(30);
                 ball->setScale(1.5f);
-                ball->setTag(EnemyTag::kDisarmed);
+                ball->setTag(ObjectKind::kBody);
                 ball->runAction(engine::Sequence::create(
                     engine::FadeOut::create(0),
                     engine::DelayTime::create(static_cast<float>(j + i) * 0.3f),
                     engine::FadeIn::create(0), engine::CallFunc::create([ball] {
-                        ball->setTag(EnemyTag::kProjectile);
+                        ball->setTag(ObjectKind::kProjectile);
                         playSE(kSeMega);
                     }),
                     engine::MoveBy::create(
                         1.0f, engine::Vec2(-1000, sign * static_cast<float>(j - 2) * 800.0f)),
-                    setTagLater(ball, EnemyTag::kRemove)));
+                    setTagLater(ball, ObjectKind::kRemove)));
                 registerHazard(ball);
             }
         }
@@ -258,6 +253,6 @@ void EnemySalmon::attackMega() {
     body->runAction(engine::Sequence::create(
         engine::MoveBy::create(0.25f, engine::Vec2(-200, 0)), engine::CallFunc::create(volley),
         engine::DelayTime::create(3.0f), engine::MoveBy::create(0.3f, engine::Vec2(200, 0)),
-        setTagLater(body, EnemyTag::kRemove)));
+        setTagLater(body, ObjectKind::kRemove)));
     registerHazard(body);
 }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "EnemySprite.h"
+#include "create_func.h"
 
 #include <engine/base/RefPtr.h>
 #include <engine/base/Types.h>
@@ -19,9 +20,12 @@ namespace engine {
 class EventListenerCustom;
 }
 
-class EnemySalmon : public EnemySprite {
+class EnemySalmon : public EnemySprite, public create_func<EnemySalmon> {
 public:
-    static EnemySalmon* create();
+    using create_func<EnemySalmon>::create;
+    // Where a roe flare's launch glow stands, in the salmon's own unscaled
+    // coordinates: at its mouth.
+    static constexpr engine::Vec2 kRoeGlowPosition{295.0f, 780.0f};
     bool init() override;
     ~EnemySalmon() override;
 
@@ -65,6 +69,7 @@ public:
     static EnemySprite* createIkura(const engine::Vec2& position);
 
 protected:
+    friend class create_func<EnemySalmon>;
     EnemySalmon() = default;
 
 private:

@@ -20,11 +20,6 @@ constexpr int kBeams = 5;
 
 }  // namespace
 
-EnemySatellite* EnemySatellite::create() {
-    auto* satellite = new (std::nothrow) EnemySatellite();
-    return engine::finishCreate(satellite, satellite && satellite->init());
-}
-
 bool EnemySatellite::init() {
     if (!EnemySprite::init() || !initWithImage(kImage)) return false;
     setAnchorPoint({0.5f, 0.5f});
@@ -52,7 +47,7 @@ void EnemySatellite::createLaser(const engine::Vec2&) {
         beam->setAnchorPoint({0.5f, 1.0f});  // hangs from its top middle
         beam->setPosition(w / 2 + 100.0f * static_cast<float>(i) - 200, 0);
         beam->setScale(1);
-        beam->setTag(EnemyTag::kDisarmed);
+        beam->setTag(ObjectKind::kBody);
         const float fi = static_cast<float>(i);
         beam->runAction(engine::Sequence::create(
             engine::DelayTime::create(0.5f + 0.3f * fi),
@@ -79,17 +74,17 @@ void EnemySatellite::createLaser(const engine::Vec2&) {
     flash->addChild(dot);
     flash->setHitR(0);
     flash->setDamage(0);
-    flash->setTag(EnemyTag::kDisarmed);
+    flash->setTag(ObjectKind::kBody);
     flash->setScale(0);
     flash->runAction(engine::Sequence::create(
         engine::DelayTime::create(4.0f), engine::Spawn::create(engine::ScaleTo::create(0.3f, 1)),
         engine::CallFunc::create([flash] {
-            flash->setTag(EnemyTag::kBand);
+            flash->setTag(ObjectKind::kBand);
             flash->setHitR(1500);
             flash->setDamage(3);
             SoundUtil::getInstance().playSE(kSeFlash);
         }),
         engine::DelayTime::create(0.5f), engine::ScaleTo::create(0.3f, 0),
-        engine::CallFunc::create([flash] { flash->setTag(EnemyTag::kRemove); })));
+        engine::CallFunc::create([flash] { flash->setTag(ObjectKind::kRemove); })));
     registerHazard(flash);
 }

@@ -6,12 +6,13 @@
 #pragma once
 
 #include "EnemySprite.h"
+#include "create_func.h"
 
 #include <engine/base/Types.h>
 
-class EnemySatellite : public EnemySprite {
+class EnemySatellite : public EnemySprite, public create_func<EnemySatellite> {
 public:
-    static EnemySatellite* create();
+    using create_func<EnemySatellite>::create;
     bool init() override;
 
     // Seconds since the last salvo; advances only while the attack switch is on.
@@ -28,6 +29,7 @@ public:
     void createLaser(const engine::Vec2& position);
 
 protected:
+    friend class create_func<EnemySatellite>;
     EnemySatellite() = default;
 
 private:

@@ -20,11 +20,6 @@ constexpr float kArmedSec = 0.4f;    // dangerous time after the explosion
 constexpr float kFlashRadius = 150.0f;
 }  // namespace
 
-EnemyShip* EnemyShip::create() {
-    auto* ship = new (std::nothrow) EnemyShip();
-    return engine::finishCreate(ship, ship && ship->init());
-}
-
 bool EnemyShip::init() {
     // No picture: the ship's body is a decorative sprite of the stage.
     if (!EnemySprite::init()) return false;
@@ -60,7 +55,7 @@ void EnemyShip::attackRandomTarget() {
         target->setPosition(static_cast<float>(x), static_cast<float>(y));
         target->setHitR(kTargetHitR);
         target->setDamage(kTargetDamage);
-        target->setTag(EnemyTag::kHarmless);
+        target->setTag(ObjectKind::kHarmless);
 
         target->setScale(kTargetStartScale);
         target->setOpacity(0);
@@ -73,14 +68,14 @@ void EnemyShip::attackRandomTarget() {
             engine::DelayTime::create(delaySec),
             engine::CallFunc::create([target] { explode(target); }),
             engine::DelayTime::create(kArmedSec),
-            engine::CallFunc::create([target] { target->setTag(EnemyTag::kRemove); })));
+            engine::CallFunc::create([target] { target->setTag(ObjectKind::kRemove); })));
         EnemySprite::registerHazard(target);
     }
 }
 
 void EnemyShip::explode(EnemySprite* target) {
     SoundUtil::getInstance().playSE(kExplosionSound);
-    target->setTag(EnemyTag::kProjectile);
+    target->setTag(ObjectKind::kProjectile);
 
     auto* flash = engine::DrawNode::create();
     flash->drawDot({0, 0}, kFlashRadius, engine::Color4F(1.0f, 0.8f, 0.0f, 1.0f));

@@ -7,15 +7,16 @@
 #pragma once
 
 #include "EnemySprite.h"
+#include "create_func.h"
 
-class EnemyShip : public EnemySprite {
+class EnemyShip : public EnemySprite, public create_func<EnemyShip> {
 public:
     // Targets per shelling.
     static constexpr int kTargetsPerShelling = 5;
 
     // An empty, invisible ship with its defaults and its per-frame update
     // scheduled; autoreleased.
-    static EnemyShip* create();
+    using create_func<EnemyShip>::create;
     bool init() override;
 
     // Kept for the data layout; the shelling does not use it.
@@ -36,6 +37,7 @@ public:
     void attackRandomTarget();
 
 protected:
+    friend class create_func<EnemyShip>;
     EnemyShip() = default;
 
 private:

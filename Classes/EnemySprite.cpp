@@ -7,11 +7,6 @@
 
 #include <new>
 
-EnemySprite* EnemySprite::create() {
-    auto* sprite = new (std::nothrow) EnemySprite();
-    return engine::finishCreate(sprite, sprite && sprite->init());
-}
-
 bool EnemySprite::init() {
     if (!Sprite::init()) return false;
     flagDelete_ = false;

@@ -2,14 +2,17 @@
 // An engine sprite with the four values the stage's hit tests read: the attack
 // switch, the deletion mark, the hit radius and the damage of one hit. Hazards
 // are plain instances, moved only by actions, tagged by what they do now (see
-// EnemyTag) and handed to the stage through GameStatus::addGameObjectList.
+// ObjectKind) and handed to the stage through GameStatus::addGameObjectList.
 //
 //   auto* ball = EnemySprite::create();
 //   ball->setTexture("enemy_ball.png");
-//   ball->setPosition(pos); ball->setTag(EnemyTag::kDisarmed); ball->setHitR(40);
+//   ball->setPosition(pos); ball->setTag(ObjectKind::kBody); ball->setHitR(40);
 //   ball->runAction(...);               // call-backs arm (2/200/300) and retire (100)
 //   EnemySprite::registerHazard(ball);
 #pragma once
+
+#include "GameTags.h"
+#include "create_func.h"
 
 #include <engine/scene/Sprite.h>
 
@@ -19,20 +22,10 @@ namespace engine {
 class Node;
 }
 
-// Node tags of the stage's object layer, as the frame loop reads them.
-namespace EnemyTag {
-inline constexpr int kProjectile = 2;  // hit once, then removed
-inline constexpr int kDisarmed = 5;    // enemy body or disarmed hazard: never tested
-inline constexpr int kHarmless = 10;   // drifts, never tested
-inline constexpr int kRemove = 100;    // removed at the end of the frame
-inline constexpr int kBand = 200;      // horizontal band: y within +-hitR, every frame
-inline constexpr int kLasting = 300;   // like a projectile, but hits every frame of contact
-}  // namespace EnemyTag
-
-class EnemySprite : public engine::Sprite {
+class EnemySprite : public engine::Sprite, public create_func<EnemySprite> {
 public:
     // An empty sprite with every value at its default; autoreleased.
-    static EnemySprite* create();
+    using create_func<EnemySprite>::create;
     bool init() override;
 
     // Deletion mark. Nothing reads it: removal goes through tags and actions.
@@ -57,6 +50,7 @@ public:
     static void registerHazard(engine::Node* node);
 
 protected:
+    friend class create_func<EnemySprite>;
     EnemySprite() = default;
     // For enemy classes' init, after EnemySprite::init: shows the picture. A
     // missing picture shows the engine's placeholder (and its log line) instead

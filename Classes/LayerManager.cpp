@@ -6,11 +6,6 @@
 
 #include <new>
 
-LayerManager* LayerManager::create() {
-    auto* manager = new (std::nothrow) LayerManager();
-    return engine::finishCreate(manager, manager && manager->init());
-}
-
 bool LayerManager::init() {
     if (!Sprite::init()) return false;
     setAnchorPoint(engine::Vec2::ANCHOR_BOTTOM_LEFT);

@@ -3,6 +3,8 @@
 // and one move() forwards the scroll step to every strip in child order.
 #pragma once
 
+#include "create_func.h"
+
 #include <engine/base/Types.h>
 #include <engine/scene/Sprite.h>
 
@@ -11,10 +13,10 @@
 
 class BackGroundSprite;
 
-class LayerManager : public engine::Sprite {
+class LayerManager : public engine::Sprite, public create_func<LayerManager> {
 public:
     // Initialised and autoreleased; anchor bottom left.
-    static LayerManager* create();
+    using create_func<LayerManager>::create;
     bool init() override;
 
     // Sets the strip's tag and position and adds it as the next child. A null
@@ -27,6 +29,7 @@ public:
     void move(float dx, float dy);
 
 protected:
+    friend class create_func<LayerManager>;
     LayerManager() = default;
 
 private:

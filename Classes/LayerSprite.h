@@ -2,14 +2,17 @@
 // completeness; no screen makes one (strips are BackGroundSprite).
 #pragma once
 
+#include "create_func.h"
+
 #include <engine/scene/Sprite.h>
 
-class LayerSprite : public engine::Sprite {
+class LayerSprite : public engine::Sprite, public create_func<LayerSprite> {
 public:
-    static LayerSprite* create();
+    using create_func<LayerSprite>::create;
     bool init() override;
     virtual void move(float dx, float dy);
 
 protected:
+    friend class create_func<LayerSprite>;
     LayerSprite() = default;
 };

@@ -65,11 +65,6 @@ void runIf(engine::Node* node, engine::Action* action) {
 
 // ---- creation ------------------------------------------------------------------------------
 
-Player* Player::create() {
-    auto* player = new (std::nothrow) Player();
-    return engine::finishCreate(player, player && player->init());
-}
-
 bool Player::init() {
     if (!engine::Sprite::init()) return false;
     setContentSize(engine::Size(700, 700));

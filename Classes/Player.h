@@ -6,6 +6,9 @@
 // the remark for each situation.
 #pragma once
 
+#include "GameTags.h"
+#include "create_func.h"
+
 #include <engine/scene/Sprite.h>
 
 #include <string>
@@ -17,7 +20,7 @@ enum BELLORY_FASE {
     FASE_BATTLE = 1,  // from "AttackStart" / "AttackShip" on
 };
 
-class Player : public engine::Sprite {
+class Player : public engine::Sprite, public create_func<Player> {
 public:
     using StrList = std::vector<std::string>;
 
@@ -44,14 +47,14 @@ public:
     static constexpr float kScreenMargin = 6.0f;
 
     // The initialised, autoreleased node, or null when initialisation fails.
-    static Player* create();
+    using create_func<Player>::create;
     bool init() override;
 
     // ---- properties ------------------------------------------------------------------
     // Picture of the remark now showing; "" when none.
     virtual const std::string& getBelloryMsg() const { return belloryMsg_; }
     virtual void setBelloryMsg(const std::string& msg) { belloryMsg_ = msg; }
-    // Control state set by the stage's buttons: 0 none, 1 up held, 2 down held.
+    // Control state set by the stage's buttons: a PlayerState (GameTags.h).
     virtual int getState() const { return state_; }
     virtual void setState(int state) { state_ = state; }
     virtual engine::Sprite* getSeaSpeed() const { return seaSpeed_; }
@@ -117,6 +120,7 @@ public:
     void update(float dtSec) override;
 
 protected:
+    friend class create_func<Player>;
     Player() = default;
 
 private:
@@ -129,7 +133,7 @@ private:
     void keepOnScreen(engine::Node* bubble) const;
 
     std::string belloryMsg_;
-    int state_ = 0;
+    int state_ = PlayerState::kNone;
     engine::Sprite* seaSpeed_ = nullptr;
     engine::Sprite* trueForm_ = nullptr;
     engine::Sprite* manta_ = nullptr;

@@ -85,23 +85,7 @@ engine::Sequence* popUp(float scale, float staySec) {
 // ---- creation ------------------------------------------------------------------------------
 
 engine::Scene* SC_Alice::createScene() {
-    engine::Scene* scene = engine::Scene::create();
-    if (!scene) return nullptr;
-    if (SC_Alice* layer = SC_Alice::create())
-        scene->addChild(layer);
-    else
-        engine::log("SC_Alice: the layer could not be made");
-    return scene;
-}
-
-SC_Alice* SC_Alice::create() {
-    auto* layer = new (std::nothrow) SC_Alice();
-    if (layer && layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return sceneWithLayer<SC_Alice>(engine::Scene::create(), "SC_Alice");
 }
 
 void SC_Alice::setRandom(std::function<int()> random) { randomFn() = std::move(random); }

@@ -5,6 +5,8 @@
 // krill paid out. Keys do nothing here.
 #pragma once
 
+#include "create_func.h"
+
 #include <engine/base/Types.h>
 #include <engine/scene/Layer.h>
 
@@ -21,7 +23,7 @@ class Text;
 }
 }  // namespace engine
 
-class SC_Alice : public engine::Layer {
+class SC_Alice : public engine::Layer, public create_func<SC_Alice> {
 public:
     static constexpr const char* kLayout = "SC_Alice.csb";
     static constexpr const char* kExplainLayout = "LA_AliceExplain.csb";
@@ -39,7 +41,7 @@ public:
     // A plain scene holding one layer from create().
     static engine::Scene* createScene();
     // The layer, autoreleased; null when it cannot be built.
-    static SC_Alice* create();
+    using create_func<SC_Alice>::create;
     bool init() override;
 
     // Test seam: the source of random draws (default engine::Random); empty restores it.
@@ -86,6 +88,7 @@ public:
     void showResult();
 
 protected:
+    friend class create_func<SC_Alice>;
     SC_Alice() = default;
 
 private:

@@ -13,19 +13,7 @@
 #include <new>
 
 engine::Scene* SC_Bellory::createScene() {
-    engine::Scene* scene = engine::Scene::create();
-    if (!scene) return nullptr;
-    if (SC_Bellory* layer = create()) {
-        scene->addChild(layer);
-    } else {
-        engine::log("SC_Bellory: the layer could not be made");
-    }
-    return scene;
-}
-
-SC_Bellory* SC_Bellory::create() {
-    auto* layer = new (std::nothrow) SC_Bellory();
-    return engine::finishCreate(layer, layer && layer->init());
+    return sceneWithLayer<SC_Bellory>(engine::Scene::create(), "SC_Bellory");
 }
 
 bool SC_Bellory::init() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ScenePictures.h"
+#include "create_func.h"
 
 #include <engine/scene/Layer.h>
 
@@ -11,7 +12,7 @@ namespace engine {
 class Scene;
 }
 
-class SC_Bellory : public engine::Layer {
+class SC_Bellory : public engine::Layer, public create_func<SC_Bellory> {
 public:
     static constexpr const char* kJingle = "bellory_fix.mp3";
     // Seconds from the jingle to the next scene.
@@ -20,12 +21,13 @@ public:
     // A plain scene holding the layer.
     static engine::Scene* createScene();
     // Null when the layer cannot be made.
-    static SC_Bellory* create();
+    using create_func<SC_Bellory>::create;
     bool init() override;
     // Lets go of the pictures decoded ahead that were not taken.
     void onExit() override;
 
 protected:
+    friend class create_func<SC_Bellory>;
     SC_Bellory() = default;
 
 private:

@@ -15,14 +15,7 @@
 #include <engine/scene/Scene.h>
 
 engine::Scene* SC_Dash::createScene(const std::string& arg) {
-    engine::Scene* scene = engine::Scene::createWithPhysics();
-    if (!scene) return nullptr;
-    if (SC_Dash* layer = create_func<SC_Dash>::create(arg)) {
-        scene->addChild(layer);
-    } else {
-        engine::log("SC_Dash: the layer could not be made");
-    }
-    return scene;
+    return sceneWithLayer<SC_Dash>(engine::Scene::createWithPhysics(), "SC_Dash", arg);
 }
 
 bool SC_Dash::init(const std::string& /*arg*/) {

@@ -31,6 +31,8 @@ public:
 
     // A scene with a physics world holding one take-off; arg is not used.
     static engine::Scene* createScene(const std::string& arg);
+    // The layer alone, autoreleased; null when it cannot be made.
+    using create_func<SC_Dash>::create;
     bool init(const std::string& arg);
     // Lets go of the pictures decoded ahead that were not taken.
     void onExit() override;

@@ -89,20 +89,7 @@ constexpr LayerRow kLayers[] = {
 // ---- construction ----------------------------------------------------------------------
 
 engine::Scene* SC_Main::createScene(const std::string& mantaId) {
-    engine::Scene* scene = engine::Scene::create();
-    if (!scene) return nullptr;
-    auto* layer = new (std::nothrow) SC_Main();
-    if (engine::finishCreate(layer, layer && layer->init(mantaId))) {
-        scene->addChild(layer);
-    } else {
-        engine::log("SC_Main: the stage could not be built");
-    }
-    return scene;
-}
-
-SC_Main* SC_Main::create() {
-    auto* layer = new (std::nothrow) SC_Main();
-    return engine::finishCreate(layer, layer && layer->init());
+    return sceneWithLayer<SC_Main>(engine::Scene::create(), "SC_Main", mantaId);
 }
 
 bool SC_Main::init(const std::string& /*mantaId*/) { return init(); }
@@ -238,8 +225,10 @@ void SC_Main::buildControls() {
         spUp_->setVisible(true);
         spDown_->setVisible(true);
         slider_->setVisible(false);
-        getEventDispatcher()->addEventListenerWithSceneGraphPriority(setCtrlListener(2), spDown_);
-        getEventDispatcher()->addEventListenerWithSceneGraphPriority(setCtrlListener(1), spUp_);
+        getEventDispatcher()->addEventListenerWithSceneGraphPriority(
+            setCtrlListener(PlayerState::kDown), spDown_);
+        getEventDispatcher()->addEventListenerWithSceneGraphPriority(
+            setCtrlListener(PlayerState::kUp), spUp_);
     }
 }
 
@@ -275,7 +264,7 @@ void SC_Main::gameStart() {
 engine::EventListenerTouchOneByOne* SC_Main::setCtrlListener(int type) {
     auto* listener = engine::EventListenerTouchOneByOne::create();
     listener->setSwallowTouches(true);
-    engine::Sprite* zone = type == 1 ? spUp_ : spDown_;
+    engine::Sprite* zone = type == PlayerState::kUp ? spUp_ : spDown_;
     listener->onTouchBegan = [this, zone, type](engine::Touch* touch, engine::Event*) {
         const engine::Vec2 p = zone->convertToNodeSpace(touch->getLocation());
         const engine::Size size = zone->getContentSize();
@@ -283,7 +272,7 @@ engine::EventListenerTouchOneByOne* SC_Main::setCtrlListener(int type) {
         if (updateFlag_) {
             zone->setOpacity(100);
             player_->setState(type);
-            if (type == 1)
+            if (type == PlayerState::kUp)
                 player_->actionUp();
             else
                 player_->actionDown();
@@ -293,7 +282,7 @@ engine::EventListenerTouchOneByOne* SC_Main::setCtrlListener(int type) {
     listener->onTouchEnded = [this, zone](engine::Touch*, engine::Event*) {
         if (!updateFlag_) return;
         zone->setOpacity(255);
-        player_->setState(0);
+        player_->setState(PlayerState::kNone);
         player_->actionNormal();
     };
     return listener;
@@ -323,7 +312,7 @@ void SC_Main::createOkiami(const engine::Vec2& pos) {
     krill->setScale(0.3f);
     krill->setAnchorPoint({0.5f, 0.5f});
     krill->setPosition(pos);
-    krill->setTag(kTagKrill);
+    krill->setTag(ObjectKind::kKrill);
     status()->addGameObjectList(krill);
 }
 
@@ -332,7 +321,7 @@ void SC_Main::createCloud(const engine::Vec2& pos, float scale) {
     cloud->setTexture(std::string("obj_cloud.png"));
     cloud->setPosition(pos);
     cloud->setScale(scale);
-    cloud->setTag(kTagCloud);
+    cloud->setTag(ObjectKind::kHarmless);
     status()->addGameObjectList(cloud);
 }
 
@@ -353,7 +342,7 @@ void SC_Main::createShip(const engine::Vec2& pos, float scale) {
     ship->setAnchorPoint({0.5f, 0.5f});
     ship->setPosition(pos);
     ship->setScale(scale);
-    ship->setTag(kTagBody);
+    ship->setTag(ObjectKind::kBody);
     status()->addGameObjectList(ship);
     enemyShipList_.pushBack(ship);
 
@@ -370,7 +359,8 @@ void SC_Main::createShip(const engine::Vec2& pos, float scale) {
 
 void SC_Main::startAttack() {
     for (engine::Node* child : objectLayer_->getChildren()) {
-        if (child->getTag() != kTagProjectile && child->getTag() != kTagBody) continue;
+        if (child->getTag() != ObjectKind::kProjectile && child->getTag() != ObjectKind::kBody)
+            continue;
         if (auto* enemy = dynamic_cast<EnemySprite*>(child)) enemy->setFlagAttack(true);
     }
     if (enemyRobot_) enemyRobot_->setFlagAttack(true);
@@ -379,7 +369,8 @@ void SC_Main::startAttack() {
 
 void SC_Main::stopAttack(const engine::Vec2& offset, float durationSec) {
     for (engine::Node* child : objectLayer_->getChildren()) {
-        if (child->getTag() != kTagProjectile && child->getTag() != kTagBody) continue;
+        if (child->getTag() != ObjectKind::kProjectile && child->getTag() != ObjectKind::kBody)
+            continue;
         if (auto* enemy = dynamic_cast<EnemySprite*>(child)) enemy->setFlagAttack(false);
         child->runAction(engine::MoveBy::create(durationSec, offset));
     }
@@ -389,7 +380,8 @@ void SC_Main::stopAttack(const engine::Vec2& offset, float durationSec) {
 
 void SC_Main::removeEnemy() {
     for (engine::Node* child : objectLayer_->getChildren()) {
-        if (child->getTag() != kTagProjectile && child->getTag() != kTagBody) continue;
+        if (child->getTag() != ObjectKind::kProjectile && child->getTag() != ObjectKind::kBody)
+            continue;
         if (auto* enemy = dynamic_cast<EnemySprite*>(child)) enemy->setFlagDelete(true);
     }
 }
@@ -464,22 +456,22 @@ void SC_Main::flyControls(float& acc, float& speed, float& buoyancy) {
         return;
     }
     switch (player_->getState()) {
-        case 1:
+        case PlayerState::kUp:
             acc += 0.3f;
             speed -= 0.2f;
             if (acc > 1) acc = 1;
             buoyancy = clampf(buoyancy + acc, -5, 20);
             speed = clampf(speed, 3, speedMax);
             break;
-        case 2:
+        case PlayerState::kDown:
             acc -= 0.3f;
             speed += 0.5f;
             buoyancy = clampf(buoyancy + acc, -20, 20);
             if (buoyancy == 20) player_->showMsgDown(fase_);
             speed = clampf(speed, 3, speedMax);
-            if (speed == 40) player_->showMsgHighSpeed(fase_);
+            if (speed == kHighSpeed) player_->showMsgHighSpeed(fase_);
             break;
-        case 0:
+        case PlayerState::kNone:
             acc -= 0.1f;
             if (acc < -1) acc = -1;
             // The acceleration counts twice while no button is held.
@@ -508,10 +500,10 @@ void SC_Main::moveObjects(float speed, float buoyancy) {
             --i;
         };
         switch (tag) {
-            case kTagBody:
+            case ObjectKind::kBody:
                 n->runInstantMove(rise);
                 break;
-            case kTagKrill:
+            case ObjectKind::kKrill:
                 n->runInstantMove(drift);
                 if (player_->getPosition().distance(n->getPosition()) < hit * 100) {
                     SoundUtil::getInstance().playSE(kKrillSound);
@@ -525,26 +517,26 @@ void SC_Main::moveObjects(float speed, float buoyancy) {
                     remove();
                 }
                 break;
-            case kTagProjectile:
-            case kTagLasting: {
+            case ObjectKind::kProjectile:
+            case ObjectKind::kLasting: {
                 n->runInstantMove(drift);
                 auto* enemy = dynamic_cast<EnemySprite*>(n);
                 if (enemy && doHitPlayer(enemy)) {
                     s->addPower(-enemy->getDamage());
                     updatePower();
                     showHitEffect();
-                    if (tag == kTagProjectile) remove();
+                    if (tag == ObjectKind::kProjectile) remove();
                     player_->showMsgDamage(fase_);
                 } else if (doOutLeftScreen(n)) {
                     remove();
                 }
                 break;
             }
-            case kTagCloud:
+            case ObjectKind::kHarmless:
                 n->runInstantMove(drift);
                 if (doOutLeftScreen(n)) remove();
                 break;
-            case kTagBeam: {
+            case ObjectKind::kBand: {
                 n->runInstantMove(rise);
                 auto* enemy = dynamic_cast<EnemySprite*>(n);
                 if (!enemy) break;
@@ -645,7 +637,7 @@ void SC_Main::deleteEnemyObjectByTag(int layerTag) {
     if (!layer) return;
     for (std::size_t i = 0; i < layer->getChildrenCount();) {
         engine::Node* child = layer->getChildren().at(i);
-        if (child->getTag() == kTagRemove)
+        if (child->getTag() == ObjectKind::kRemove)
             layer->removeChild(child, true);  // the next child moves into slot i
         else
             ++i;
@@ -705,10 +697,7 @@ void SC_Main::updateNaration() {
     lineHeight_ = status()->getHeight();
 
     if (!line->getImgId().empty() && spIcon_) spIcon_->setTexture(line->getImgId());
-    if (line->getBgm() == "stop")
-        SoundUtil::getInstance().stopAll();
-    else if (!line->getBgm().empty())
-        SoundUtil::getInstance().playBGM(line->getBgm());
+    SoundUtil::getInstance().playMusicCue(line->getBgm());
 
     if (!eventId.empty()) {
         const auto& table = narrationEvents();
@@ -777,7 +766,7 @@ EnemyLaser* SC_Main::addTurret(float y, bool attack) {
     turret->setAnchorPoint({0.5f, 0.5f});
     turret->setPosition(840, y);
     turret->runAction(engine::MoveBy::create(0.5f, {-250, 0}));
-    turret->setTag(kTagBody);
+    turret->setTag(ObjectKind::kBody);
     if (attack) turret->setFlagAttack(true);
     objectLayer_->addChild(turret);
     enemyLasarList_.pushBack(turret);
@@ -799,7 +788,7 @@ void SC_Main::eventAttackStart() {
     enemyEddie_->runAction(engine::Sequence::create(engine::DelayTime::create(0.5f),
                                                     engine::MoveBy::create(0.5f, {-250, 0})));
     enemyEddie_->setAttackMode(1);
-    enemyEddie_->setTag(kTagBody);
+    enemyEddie_->setTag(ObjectKind::kBody);
     objectLayer_->addChild(enemyEddie_);
     fase_ = FASE_BATTLE;
 }
@@ -820,7 +809,7 @@ void SC_Main::eventAttackLaser() {
     for (EnemySprite* old : enemyLasarList_) {
         old->runAction(engine::Sequence::create(
             engine::MoveBy::create(0.3f, {1000, 0}),
-            engine::CallFuncN::create([](engine::Node* n) { n->setTag(kTagRemove); })));
+            engine::CallFuncN::create([](engine::Node* n) { n->setTag(ObjectKind::kRemove); })));
     }
     enemyLasarList_.clear();
     const float h0 = lineHeight_;
@@ -842,7 +831,7 @@ void SC_Main::eventAttackMax() {
     // The altitude itself is the screen y here, as the battle was tuned.
     enemyMax_->setPosition(840, lineHeight_);
     enemyMax_->runAction(engine::MoveBy::create(0.5f, {-250, 0}));
-    enemyMax_->setTag(kTagBody);
+    enemyMax_->setTag(ObjectKind::kBody);
     objectLayer_->addChild(enemyMax_);
 }
 
@@ -855,7 +844,7 @@ void SC_Main::eventMaxDisappear() {
             effect->setScale(4);
             getLayer(kLayerPlayer)->addChild(effect);
         }
-        enemyMax_->setTag(kTagRemove);
+        enemyMax_->setTag(ObjectKind::kRemove);
         enemyMax_ = nullptr;  // removed at the end of this frame
     }
     if (requireMade(enemyEddie_, "the fighter", "MaxDisappear")) {
@@ -863,7 +852,7 @@ void SC_Main::eventMaxDisappear() {
                                                         engine::MoveBy::create(0.3f, {-1000, 0})));
         enemyEddie_->setAttackMode(0);
     }
-    for (EnemySprite* turret : enemyLasarList_) turret->setTag(kTagRemove);
+    for (EnemySprite* turret : enemyLasarList_) turret->setTag(ObjectKind::kRemove);
 }
 
 void SC_Main::eventAttackShip() {
@@ -877,7 +866,7 @@ void SC_Main::eventEddieRobot() {
         EnemyEddie* fighter = enemyEddie_;
         fighter->runAction(engine::Sequence::create(
             engine::MoveBy::create(0.3f, {500, 0}), engine::CallFunc::create([this, fighter] {
-                fighter->setTag(kTagRemove);
+                fighter->setTag(ObjectKind::kRemove);
                 if (enemyEddie_ == fighter) enemyEddie_ = nullptr;  // gone this frame
             })));
     }
@@ -892,7 +881,7 @@ void SC_Main::eventEddieRobot() {
 void SC_Main::eventAttackRobot() {
     if (requireMade(eddie_, "the fighter's plane", "AttackRobot"))
         eddie_->runAction(engine::MoveBy::create(2, {0, -1000}));
-    for (EnemyShip* ship : enemyShipList_) ship->setTag(kTagRemove);
+    for (EnemyShip* ship : enemyShipList_) ship->setTag(ObjectKind::kRemove);
     enemyShipList_.clear();
     enemyRobot_ = EnemyRobot::create();
     enemyRobot_->setAnchorPoint({0.5f, 0.5f});
@@ -963,7 +952,7 @@ void SC_Main::eventAttackSatellite() {
     for (engine::Sprite* picture : enemyShipDummyList_)
         picture->runAction(engine::MoveBy::create(0.5f, {2000, 0}));
     EnemySatellite* satellite = EnemySatellite::create();
-    satellite->setTag(kTagBody);
+    satellite->setTag(ObjectKind::kBody);
     satellite->setPosition(320, 4000.0f - lineHeight_);
     objectLayer_->addChild(satellite);
     if (requireMade(enemySalmon_, "the salmon", "AttackSatellite")) enemySalmon_->setStopAttack(true);

@@ -13,8 +13,10 @@
 #include "EnemySatellite.h"
 #include "EnemyShip.h"
 #include "EnemySprite.h"
+#include "GameTags.h"
 #include "Player.h"
 #include "ScenePictures.h"
+#include "create_func.h"
 
 #include <engine/base/Types.h>
 #include <engine/base/Vector.h>
@@ -39,7 +41,7 @@ class BackGroundSprite;
 class LayerManager;
 class RefManta;
 
-class SC_Main : public engine::Layer {
+class SC_Main : public engine::Layer, public create_func<SC_Main> {
 public:
     // ---- tuning --------------------------------------------------------------------------
     // Layer tags of the stack (BgBase).
@@ -51,14 +53,10 @@ public:
     static constexpr int kLayerFollow = 2;
     static constexpr int kLayerMotherShip = 4;
     static constexpr int kLayerPlayer = 5;
-    // Object tags of the object layer.
-    static constexpr int kTagKrill = 1;
-    static constexpr int kTagProjectile = 2;
-    static constexpr int kTagBody = 5;
-    static constexpr int kTagCloud = 10;
-    static constexpr int kTagRemove = 100;
-    static constexpr int kTagBeam = 200;
-    static constexpr int kTagLasting = 300;
+    // Object tags of the object layer: ObjectKind (GameTags.h).
+    // Diving at exactly this speed draws the high-speed remark (no manta in
+    // manta.json reaches it: the fastest tops out at 36).
+    static constexpr float kHighSpeed = 40.0f;
     // Where the player flies, in screen units.
     static constexpr float kPlayerX = 90.0f;
     static constexpr float kPlayerY = 480.0f;
@@ -75,7 +73,7 @@ public:
     // comes from the run status.
     static engine::Scene* createScene(const std::string& mantaId = "");
     // Null when the stage cannot be built.
-    static SC_Main* create();
+    using create_func<SC_Main>::create;
     bool init() override;
     bool init(const std::string& mantaId);
     void onExit() override;
@@ -159,7 +157,7 @@ public:
     // ---- run -----------------------------------------------------------------------------
     // Resets the run properties to their start values and forgets the enemies.
     void gameStart();
-    // The touch listener of one button zone: type 1 = up (SpUp), 2 = down (SpDown).
+    // The touch listener of one button zone: PlayerState::kUp (SpUp) or kDown (SpDown).
     engine::EventListenerTouchOneByOne* setCtrlListener(int type);
     // The slider's handler: percent 0..100 sets AccY, SpeedX and the tilt.
     void onSliderPercent(int percent);
@@ -209,6 +207,7 @@ public:
     static void openEndingStory();
 
 protected:
+    friend class create_func<SC_Main>;
     SC_Main() = default;
 
 private:

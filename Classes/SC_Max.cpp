@@ -6,11 +6,12 @@
 #include "SC_SelectManta.h"
 #include "SnsInterface.h"
 #include "SoundUtil.h"
+#include "StoryPage.h"
 #include "Utils.h"
 
-#include <engine/base/Random.h>
 #include <engine/action/Actions.h>
 #include <engine/base/Log.h>
+#include <engine/base/Random.h>
 #include <engine/base/RefPtr.h>
 #include <engine/core/Application.h>
 #include <engine/core/Director.h>
@@ -151,23 +152,7 @@ constexpr int kTurnedCard = 2;
 // ---- creation ------------------------------------------------------------------------------
 
 engine::Scene* SC_Max::createScene() {
-    engine::Scene* scene = engine::Scene::create();
-    if (!scene) return nullptr;
-    if (SC_Max* layer = SC_Max::create())
-        scene->addChild(layer);
-    else
-        engine::log("SC_Max: the layer could not be made");
-    return scene;
-}
-
-SC_Max* SC_Max::create() {
-    auto* layer = new (std::nothrow) SC_Max();
-    if (layer && layer->init()) {
-        layer->autorelease();
-        return layer;
-    }
-    delete layer;
-    return nullptr;
+    return sceneWithLayer<SC_Max>(engine::Scene::create(), "SC_Max");
 }
 
 void SC_Max::setClock(std::function<int()> clock) { clockFn() = std::move(clock); }
@@ -256,21 +241,7 @@ void SC_Max::step() {
     }
     RefStory* entry = storyList_.at(static_cast<std::size_t>(idxStory_));
     GameManager& manager = GameManager::getInstance();
-    float delaySec = 0.0f;
-
-    if (!entry->getImgId().empty() && spImg_) {
-        spImg_->stopAllActions();
-        spImg_->setTexture(entry->getImgId());
-        spImg_->setOpacity(0);
-        spImg_->runAction(engine::FadeIn::create(kFadeSec));
-        delaySec = kFadeSec;
-    }
-
-    const std::string& bgm = entry->getBgm();
-    if (bgm == "stop")
-        SoundUtil::getInstance().stopAll();
-    else if (!bgm.empty())
-        SoundUtil::getInstance().playBGM(bgm);
+    const float delaySec = StoryPage::showPictureAndMusic(*entry, spImg_);
 
     std::string textJp = entry->getTextJp();
     std::string textEg = entry->getTextEg();
@@ -333,19 +304,10 @@ void SC_Max::step() {
         openSelectManta();
     }
 
-    fadeText(lbJp_, textJp, delaySec);
-    fadeText(lbEg_, textEg, delaySec);
+    StoryPage::fadeInText(lbJp_, textJp, delaySec);
+    StoryPage::fadeInText(lbEg_, textEg, delaySec);
     ++idxStory_;
     tapEnable_ = true;
-}
-
-void SC_Max::fadeText(engine::ui::Text* label, const std::string& text, float delaySec) {
-    if (!label) return;
-    label->stopAllActions();
-    label->setString(text);
-    label->setOpacity(0);
-    label->runAction(engine::Sequence::create(engine::DelayTime::create(delaySec),
-                                              engine::FadeIn::create(kFadeSec)));
 }
 
 engine::Sprite* SC_Max::sendCard(const engine::Vec2& target) {

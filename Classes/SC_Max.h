@@ -6,9 +6,11 @@
 #pragma once
 
 #include "RefStory.h"
+#include "StoryPage.h"
+#include "create_func.h"
 
-#include <engine/base/Vector.h>
 #include <engine/base/Types.h>
+#include <engine/base/Vector.h>
 #include <engine/scene/Layer.h>
 
 #include <functional>
@@ -23,7 +25,7 @@ class Text;
 }  // namespace ui
 }  // namespace engine
 
-class SC_Max : public engine::Layer {
+class SC_Max : public engine::Layer, public create_func<SC_Max>, public StoryPage::Pages {
 public:
     static constexpr const char* kLayout = "SC_Max.csb";
     static constexpr const char* kScriptFile = "max.json";
@@ -31,15 +33,13 @@ public:
     // Seconds after a present during which Max is busy: less than this many
     // seconds since "maxTime" plays the retry script.
     static constexpr int kRestSec = 3601;
-    // Seconds every fade-in lasts; texts wait this long after a new picture.
-    static constexpr float kFadeSec = 0.3f;
     // Seconds between showing the fortune and capturing it.
     static constexpr float kCaptureDelaySec = 0.3f;
 
     // A plain scene holding one layer from create().
     static engine::Scene* createScene();
     // The layer, autoreleased; null when it cannot be built.
-    static SC_Max* create();
+    using create_func<SC_Max>::create;
     bool init() override;
 
     // Test seams: the clock (seconds since the epoch; default
@@ -49,18 +49,8 @@ public:
     static void setRandom(std::function<int()> random);
 
     // ---- properties ------------------------------------------------------------------
-    virtual const engine::Vector<RefStory*>& getStoryList() const { return storyList_; }
-    virtual void setStoryList(const engine::Vector<RefStory*>& list) { storyList_ = list; }
-    // Index of the next script entry.
-    virtual int getIdxStory() const { return idxStory_; }
-    virtual void setIdxStory(int idx) { idxStory_ = idx; }
-    // Max's picture ("spMax").
-    virtual engine::Sprite* getSpImg() const { return spImg_; }
-    virtual void setSpImg(engine::Sprite* sprite) { spImg_ = sprite; }
-    virtual engine::ui::Text* getLbJp() const { return lbJp_; }
-    virtual void setLbJp(engine::ui::Text* label) { lbJp_ = label; }
-    virtual engine::ui::Text* getLbEg() const { return lbEg_; }
-    virtual void setLbEg(engine::ui::Text* label) { lbEg_ = label; }
+    // The script, the page index and the texts: StoryPage::Pages; its picture is
+    // Max ("spMax").
     virtual engine::ui::Button* getBtnExit() const { return btnExit_; }
     virtual void setBtnExit(engine::ui::Button* button) { btnExit_ = button; }
     virtual engine::ui::Button* getBtnShare() const { return btnShare_; }
@@ -96,20 +86,15 @@ public:
     void saveSC();
 
 protected:
+    friend class create_func<SC_Max>;
     SC_Max() = default;
 
 private:
     static int now();
     static int draw();
-    void fadeText(engine::ui::Text* label, const std::string& text, float delaySec);
     void openSelectManta();
 
-    engine::Vector<RefStory*> storyList_;
-    int idxStory_ = 0;
     // Children of the layout, which the layer holds.
-    engine::Sprite* spImg_ = nullptr;
-    engine::ui::Text* lbJp_ = nullptr;
-    engine::ui::Text* lbEg_ = nullptr;
     engine::ui::Button* btnExit_ = nullptr;
     engine::ui::Button* btnShare_ = nullptr;
     engine::ui::Button* btnNext_ = nullptr;

@@ -62,15 +62,7 @@ GameStatus* runStatus() { return GameManager::getInstance().getGameStatus(); }
 // ---- creation --------------------------------------------------------------------------------
 
 engine::Scene* SC_Result::createScene(int type) {
-    engine::Scene* scene = engine::Scene::createWithPhysics();
-    if (!scene) return nullptr;
-    if (SC_Result* layer = create_func<SC_Result>::create(type)) {
-        scene->addChild(layer);
-    } else {
-        // An empty scene rather than none: the flow never replaces a scene with nothing.
-        engine::log("SC_Result: the layer could not be made");
-    }
-    return scene;
+    return sceneWithLayer<SC_Result>(engine::Scene::createWithPhysics(), "SC_Result", type);
 }
 
 bool SC_Result::init(int type) {

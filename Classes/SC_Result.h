@@ -53,6 +53,8 @@ public:
     // A physics-enabled scene holding one result layer of the type (kGameOver or
     // kGameClear). When the layer cannot be made the scene is returned empty.
     static engine::Scene* createScene(int type);
+    // The layer alone, autoreleased; null when it cannot be made.
+    using create_func<SC_Result>::create;
     // False only when the base layer's set-up fails.
     bool init(int type);
 

@@ -98,14 +98,7 @@ engine::Node* loadDialog(const char* layoutFile, const char* closeButton, float 
 // ---- scene ---------------------------------------------------------------------------------
 
 engine::Scene* SC_SelectManta::createScene() {
-    engine::Scene* scene = engine::Scene::create();
-    if (!scene) return nullptr;
-    if (SC_SelectManta* layer = create_func<SC_SelectManta>::create()) {
-        scene->addChild(layer);
-    } else {
-        engine::log("SC_SelectManta: the layer could not be made");
-    }
-    return scene;
+    return sceneWithLayer<SC_SelectManta>(engine::Scene::create(), "SC_SelectManta");
 }
 
 bool SC_SelectManta::init() {

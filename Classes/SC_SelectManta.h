@@ -48,6 +48,8 @@ public:
 
     // A plain scene holding the layer.
     static engine::Scene* createScene();
+    // The layer alone, autoreleased; null when it cannot be made.
+    using create_func<SC_SelectManta>::create;
     bool init() override;
     // Lets go of the pictures decoded ahead that were not taken.
     void onExit() override;

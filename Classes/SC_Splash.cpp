@@ -12,20 +12,7 @@
 #include <new>
 
 engine::Scene* SC_Splash::createScene() {
-    engine::Scene* scene = engine::Scene::createWithPhysics();
-    if (!scene) return nullptr;
-    if (SC_Splash* layer = create()) {
-        scene->addChild(layer);
-    } else {
-        // An empty screen still moves on: better than no first scene at all.
-        engine::log("SC_Splash: the layer could not be made");
-    }
-    return scene;
-}
-
-SC_Splash* SC_Splash::create() {
-    auto* layer = new (std::nothrow) SC_Splash();
-    return engine::finishCreate(layer, layer && layer->init());
+    return sceneWithLayer<SC_Splash>(engine::Scene::createWithPhysics(), "SC_Splash");
 }
 
 bool SC_Splash::init() {

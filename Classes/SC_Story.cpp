@@ -4,6 +4,7 @@
 #include "SC_Result.h"
 #include "SC_Title.h"
 #include "SoundUtil.h"
+#include "StoryPage.h"
 #include "Utils.h"
 
 #include <engine/action/Actions.h>
@@ -33,14 +34,7 @@ engine::ui::Text* fontLabel(engine::Node* layout, const char* name) {
 }  // namespace
 
 engine::Scene* SC_Story::createScene(int mode) {
-    engine::Scene* scene = engine::Scene::createWithPhysics();
-    if (!scene) return nullptr;
-    if (SC_Story* layer = create_func<SC_Story>::create(mode)) {
-        scene->addChild(layer);
-    } else {
-        engine::log("SC_Story: the layer for mode %d could not be made", mode);
-    }
-    return scene;
+    return sceneWithLayer<SC_Story>(engine::Scene::createWithPhysics(), "SC_Story", mode);
 }
 
 bool SC_Story::init(int mode) {
@@ -111,35 +105,10 @@ void SC_Story::showStory() {
         return;
     }
     RefStory* line = storyList_.at(static_cast<std::size_t>(idxStory_));
-    float delaySec = 0.0f;
-
-    if (!line->getImgId().empty() && spImg_) {
-        spImg_->stopAllActions();
-        spImg_->setTexture(line->getImgId());
-        spImg_->setOpacity(0);
-        spImg_->runAction(engine::FadeIn::create(kFadeSec));
-        delaySec = kFadeSec;
-    }
-
-    const std::string& bgm = line->getBgm();
-    if (bgm == kStopMusic)
-        SoundUtil::getInstance().stopAll();
-    else if (!bgm.empty())
-        SoundUtil::getInstance().playBGM(bgm);
-
-    showText(lbJp_, line->getTextJp(), delaySec);
-    showText(lbEg_, line->getTextEg(), delaySec);
+    const float delaySec = StoryPage::showPictureAndMusic(*line, spImg_);
+    StoryPage::fadeInText(lbJp_, line->getTextJp(), delaySec);
+    StoryPage::fadeInText(lbEg_, line->getTextEg(), delaySec);
     ++idxStory_;
-}
-
-void SC_Story::showText(engine::ui::Text* label, const std::string& text, float delaySec) {
-    if (!label) return;
-    // A page turned before the last fade ended starts its own from 0.
-    label->stopAllActions();
-    label->setString(text);
-    label->setOpacity(0);
-    label->runAction(engine::Sequence::create(engine::DelayTime::create(delaySec),
-                                              engine::FadeIn::create(kFadeSec)));
 }
 
 void SC_Story::goScene(int mode) {

@@ -8,6 +8,7 @@
 
 #include "RefStory.h"
 #include "ScenePictures.h"
+#include "StoryPage.h"
 #include "create_func.h"
 
 #include <engine/base/Vector.h>
@@ -21,42 +22,26 @@ class Text;
 }
 }  // namespace engine
 
-class SC_Story : public engine::Layer, public create_func<SC_Story> {
+class SC_Story : public engine::Layer, public create_func<SC_Story>, public StoryPage::Pages {
 public:
     static constexpr int kModeOpening = 1;
     static constexpr int kModeEnding = 2;
     static constexpr const char* kLayout = "SC_Story.csb";
     static constexpr const char* kEndingFile = "ending.json";
     static constexpr const char* kXmasEndingFile = "ending_x.json";
-    // The music name that pauses the music instead of starting a track.
-    static constexpr const char* kStopMusic = "stop";
-    // Seconds each fade-in lasts; the texts wait this long after a new picture.
-    static constexpr float kFadeSec = 0.3f;
 
     // A scene with a physics world holding the layer made with mode
     // (1 = opening, 2 = ending).
     static engine::Scene* createScene(int mode);
+    // The layer alone, autoreleased; null when it cannot be made.
+    using create_func<SC_Story>::create;
     using engine::Layer::init;
     bool init(int mode);
     // Lets go of the pictures decoded ahead that were not taken.
     void onExit() override;
 
-    // ---- properties ------------------------------------------------------------------
-    // Index of the next line to show.
-    virtual int getIdxStory() const { return idxStory_; }
-    virtual void setIdxStory(int idx) { idxStory_ = idx; }
-    // The page picture ("spImg").
-    virtual engine::Sprite* getSpImg() const { return spImg_; }
-    virtual void setSpImg(engine::Sprite* sprite) { spImg_ = sprite; }
-    // The Japanese text ("lbJp", in the game font).
-    virtual engine::ui::Text* getLbJp() const { return lbJp_; }
-    virtual void setLbJp(engine::ui::Text* label) { lbJp_ = label; }
-    // The English text ("lbEg", in the game font).
-    virtual engine::ui::Text* getLbEg() const { return lbEg_; }
-    virtual void setLbEg(engine::ui::Text* label) { lbEg_ = label; }
-    // This story's lines: a copy of the manager's list, taken when the layer is built.
-    virtual const engine::Vector<RefStory*>& getStoryList() const { return storyList_; }
-    virtual void setStoryList(const engine::Vector<RefStory*>& list) { storyList_ = list; }
+    // ---- properties: the script, the page index, the picture ("spImg") and the
+    // texts are StoryPage::Pages ----------------------------------------------------
 
     // Shows the line at IdxStory and advances the index; a line past the end is
     // refused with a log line.
@@ -71,14 +56,5 @@ protected:
     SC_Story() = default;
 
 private:
-    // Fades label in with line's text after delaySec.
-    void showText(engine::ui::Text* label, const std::string& text, float delaySec);
-
-    int idxStory_ = 0;
-    // Children of the layout, which the layer holds.
-    engine::Sprite* spImg_ = nullptr;
-    engine::ui::Text* lbJp_ = nullptr;
-    engine::ui::Text* lbEg_ = nullptr;
-    engine::Vector<RefStory*> storyList_;
     PicturesAhead picturesAhead_;
 };

@@ -34,15 +34,7 @@ engine::ui::Button* findButton(engine::Node* layout, const char* name) {
 }  // namespace
 
 engine::Scene* SC_Title::createScene() {
-    engine::Scene* scene = engine::Scene::createWithPhysics();
-    if (!scene) return nullptr;
-    if (SC_Title* layer = create_func<SC_Title>::create()) {
-        scene->addChild(layer);
-    } else {
-        // An empty scene rather than none: the flow never replaces a scene with nothing.
-        engine::log("SC_Title: the layer could not be made");
-    }
-    return scene;
+    return sceneWithLayer<SC_Title>(engine::Scene::createWithPhysics(), "SC_Title");
 }
 
 bool SC_Title::init() {

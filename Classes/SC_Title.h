@@ -40,6 +40,8 @@ public:
 
     // A scene with a physics world holding the layer.
     static engine::Scene* createScene();
+    // The layer alone, autoreleased; null when it cannot be made.
+    using create_func<SC_Title>::create;
     bool init() override;
     // Lets go of the pictures decoded ahead that were not taken.
     void onExit() override;

@@ -19,6 +19,13 @@ void SoundUtil::playSE(const std::string& file) {
 
 void SoundUtil::stopAll() { engine::Audio::getInstance().pauseBackgroundMusic(); }
 
+void SoundUtil::playMusicCue(const std::string& cue) {
+    if (cue == kStopMusic)
+        stopAll();
+    else if (!cue.empty())
+        playBGM(cue);
+}
+
 void SoundUtil::restart() { engine::Audio::getInstance().resumeBackgroundMusic(); }
 
 void SoundUtil::setBgmVolumeFlag(bool on) {

@@ -26,6 +26,10 @@ public:
     void playSE(const std::string& file);
     // Pauses the music; effects are left alone.
     void stopAll();
+    // A script line's music cue: "" leaves the music alone, kStopMusic pauses it,
+    // any other name loops that track.
+    static constexpr const char* kStopMusic = "stop";
+    void playMusicCue(const std::string& cue);
     // Resumes whatever track was paused.
     void restart();
     // Saves the setting ("bgmVolumeFlag") and applies it to the music at once.

@@ -5,10 +5,15 @@
 // constructor must be reachable from here (public, or befriend create_func<T>).
 //
 //   class SC_Story : public engine::Layer, public create_func<SC_Story> { bool init(int mode); };
-//   auto* layer = create_func<SC_Story>::create(1);
+//   auto* layer = SC_Story::create(1);   // with `using create_func<SC_Story>::create;`
+//
+// sceneWithLayer<T>: what every screen's createScene makes, a scene holding one
+// layer from T::create.
 #pragma once
 
+#include <engine/base/Log.h>
 #include <engine/base/Ref.h>
+#include <engine/scene/Scene.h>
 
 #include <new>
 #include <utility>
@@ -23,3 +28,16 @@ public:
         return engine::finishCreate(object, object->init(std::forward<Args>(args)...));
     }
 };
+
+// Adds a T made with args to scene and returns the scene. A layer that cannot be
+// made leaves the scene empty, with a log line naming `what`: the flow never
+// replaces a scene with nothing. Null only when scene is null.
+template <typename T, typename... Args>
+engine::Scene* sceneWithLayer(engine::Scene* scene, const char* what, Args&&... args) {
+    if (!scene) return nullptr;
+    if (T* layer = T::create(std::forward<Args>(args)...))
+        scene->addChild(layer);
+    else
+        engine::log("%s: the layer could not be made", what);
+    return scene;
+}

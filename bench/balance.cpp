@@ -148,11 +148,11 @@ void printHit(int lost, const std::string& line) {
     for (engine::Node* n : stage->getLayer(SC_Main::kLayerObject)->getChildren()) {
         const auto* e = dynamic_cast<const EnemySprite*>(n);
         const int tag = n->getTag();
-        if (!e || (tag != SC_Main::kTagProjectile && tag != SC_Main::kTagBeam &&
-                   tag != SC_Main::kTagLasting))
+        if (!e || (tag != ObjectKind::kProjectile && tag != ObjectKind::kBand &&
+                   tag != ObjectKind::kLasting))
             continue;
         const float reach = static_cast<float>(e->getHitR()) * hit;
-        const float d = tag == SC_Main::kTagBeam ? std::fabs(n->getPositionY() - player.y)
+        const float d = tag == ObjectKind::kBand ? std::fabs(n->getPositionY() - player.y)
                                                  : n->getPosition().distance(player);
         if (d > reach) continue;
         const char* picture = e->getTexture() ? e->getTexture()->getPath().c_str() : "(drawn)";

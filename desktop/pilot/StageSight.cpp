@@ -89,9 +89,9 @@ Sight look(SC_Main& stage) {
         seen.x = node->getPositionX();
         seen.worldY = node->getPositionY() + camera;
         const int tag = node->getTag();
-        seen.drifts = tag == SC_Main::kTagKrill || tag == SC_Main::kTagProjectile ||
-                      tag == SC_Main::kTagLasting || tag == SC_Main::kTagCloud;
-        if (tag == SC_Main::kTagKrill) {
+        seen.drifts = tag == ObjectKind::kKrill || tag == ObjectKind::kProjectile ||
+                      tag == ObjectKind::kLasting || tag == ObjectKind::kHarmless;
+        if (tag == ObjectKind::kKrill) {
             if (!node->isVisible() || !onScreen(node, 40)) continue;
             seen.kind = SeenKind::Krill;
             seen.radius = kKrillReach;
@@ -116,21 +116,21 @@ Sight look(SC_Main& stage) {
         if (!shows(node) || !onScreen(node, std::max(seen.radius, 40.0f))) continue;
 
         switch (tag) {
-            case SC_Main::kTagProjectile:
+            case ObjectKind::kProjectile:
                 seen.kind = SeenKind::Shot;
                 break;
-            case SC_Main::kTagLasting:
+            case ObjectKind::kLasting:
                 seen.kind = SeenKind::Lasting;
                 break;
-            case SC_Main::kTagBeam:
+            case ObjectKind::kBand:
                 seen.kind = SeenKind::Band;
                 break;
-            case SC_Main::kTagCloud:
+            case ObjectKind::kHarmless:
                 // Clouds drift by harmlessly; a target mark is about to explode.
                 if (seen.radius <= 0 || seen.damage <= 0) continue;
                 seen.kind = SeenKind::Pending;
                 break;
-            case SC_Main::kTagBody:
+            case ObjectKind::kBody:
                 if (const auto* laser = dynamic_cast<const EnemyLaser*>(enemy)) {
                     // Max himself only shoots darts; a turret sweeps its height.
                     if (laser->getFlagMax()) continue;

@@ -6,6 +6,8 @@
 // Decoding goes through SDL_mixer on the "dummy" audio driver, opened at the game's output
 // format (44.1 kHz, 16-bit, stereo); Mix_LoadWAV hands back the whole file as PCM.
 
+#include "SoundUtil.h"
+
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
@@ -217,7 +219,7 @@ TEST_F(SoundAssets, EverySoundTheGameNamesIsShipped) {
         for (const auto& line : doc["narrationList"].GetArray()) {
             if (!line.IsObject() || !line.HasMember("bgm") || !line["bgm"].IsString()) continue;
             std::string bgm = line["bgm"].GetString();
-            if (!bgm.empty() && bgm != "stop") named.insert(bgm);
+            if (!bgm.empty() && bgm != SoundUtil::kStopMusic) named.insert(bgm);
         }
     }
     // Sound names written in the game's code.
@@ -225,7 +227,9 @@ TEST_F(SoundAssets, EverySoundTheGameNamesIsShipped) {
     if (fs::is_directory(classes)) {
         const std::regex literal("\"([A-Za-z0-9_]+\\.mp3)\"");
         for (const auto& entry : fs::directory_iterator(classes)) {
-            if (entry.path().extension() != ".cpp") continue;
+            // Sources and headers: many names are class constants.
+            const fs::path ext = entry.path().extension();
+            if (ext != ".cpp" && ext != ".h") continue;
             const std::string code = readFile(entry.path());
             for (std::sregex_iterator m(code.begin(), code.end(), literal), end; m != end; ++m)
                 named.insert((*m)[1].str());

@@ -3,6 +3,9 @@
 // that fits how the stage shows it, the points the enemy code aims at land on the drawing,
 // wrapping strips join without a seam and particle files name textures that exist.
 
+#include "EnemyEddie.h"
+#include "EnemySalmon.h"
+
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -300,33 +303,36 @@ TEST_F(StageArt, EveryPictureDecodesAtASizeThatFitsItsUse) {
 TEST_F(StageArt, AimPointsOfTheEnemyCodeLandOnTheirDrawings) {
     // Points in the pictures' own coordinates (origin bottom left) where the code puts a
     // trail, a beam or a launch; each must be on the drawing, not in clear space.
+    // The game's own constants where it names them, so a point moved in the code is
+    // checked where it now is.
     struct Point {
         std::string file;
-        int x, y;
+        engine::Vec2 at;
         const char* what;
     };
     const std::vector<Point> points = {
-        {"en_missile.png", 350, 200, "smoke trail at the nozzle"},
-        {"enemy_rasar.png", 2, 200, "beam from the barrel tip"},
-        {"enemy_robot.png", 320, 480, "charge glow on the chest"},
-        {"enemy_robot.png", 50, 600, "leftmost missile launch"},
-        {"enemy_robot.png", 590, 600, "rightmost missile launch"},
-        {"enemy_robot.png", 320, 600, "middle of the launch line"},
-        {"enemy_robot_max.png", 320, 480, "charge glow (max form)"},
-        {"enemy_robot_max.png", 50, 600, "launch (max form)"},
-        {"enemy_robot_max_x.png", 590, 600, "launch (Christmas max form)"},
-        {"enemy_robot_max_side.png", 4, 460, "mega beam mouth"},
-        {"enemy_robot_max_side_x.png", 4, 460, "mega beam mouth (Christmas)"},
-        {"enemy_salmon.png", 295, 780, "roe glow at the mouth"},
-        {"enemy_salmon_red.png", 295, 780, "roe glow at the mouth (red)"},
+        {"en_missile.png", EnemyEddie::kTrailPosition, "smoke trail at the nozzle"},
+        {"enemy_rasar.png", {2, 200}, "beam from the barrel tip"},
+        {"enemy_robot.png", {320, 480}, "charge glow on the chest"},
+        {"enemy_robot.png", {50, 600}, "leftmost missile launch"},
+        {"enemy_robot.png", {590, 600}, "rightmost missile launch"},
+        {"enemy_robot.png", {320, 600}, "middle of the launch line"},
+        {"enemy_robot_max.png", {320, 480}, "charge glow (max form)"},
+        {"enemy_robot_max.png", {50, 600}, "launch (max form)"},
+        {"enemy_robot_max_x.png", {590, 600}, "launch (Christmas max form)"},
+        {"enemy_robot_max_side.png", {4, 460}, "mega beam mouth"},
+        {"enemy_robot_max_side_x.png", {4, 460}, "mega beam mouth (Christmas)"},
+        {"enemy_salmon.png", EnemySalmon::kRoeGlowPosition, "roe glow at the mouth"},
+        {"enemy_salmon_red.png", EnemySalmon::kRoeGlowPosition, "roe glow at the mouth (red)"},
     };
     for (const Point& pt : points) {
         SCOPED_TRACE(pt.file + ": " + pt.what);
         const Picture p = loadRgba(resource(pt.file));
         ASSERT_TRUE(p);
-        ASSERT_LT(pt.x, p->w);
-        ASSERT_LT(pt.y, p->h);
-        EXPECT_GT(alphaAtGamePoint(p.get(), pt.x, pt.y), 200);
+        const int x = static_cast<int>(pt.at.x), y = static_cast<int>(pt.at.y);
+        ASSERT_LT(x, p->w);
+        ASSERT_LT(y, p->h);
+        EXPECT_GT(alphaAtGamePoint(p.get(), x, y), 200);
     }
 }
 

@@ -74,7 +74,7 @@ public:
     // Steps until the screen is T, at most maxSec of game time.
     template <typename T>
     bool waitFor(float maxSec) {
-        return h.stepUntil([this] { return screen<T>() != nullptr; }, maxSec);
+        return h.waitForScreen<T>(maxSec);
     }
     // The focused control's name ("" when none).
     std::string focusName() {

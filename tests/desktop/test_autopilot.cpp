@@ -216,7 +216,7 @@ TEST_P(PilotSeesLate, ABandAtItsHeightMovesItOnlyAfterItsReactionDelay) {
     // A beam across the manta's height, shown from the next frame on.
     EnemySprite* band = EnemySprite::create();
     band->setPosition(320, SC_Main::kPlayerY);
-    band->setTag(SC_Main::kTagBeam);
+    band->setTag(ObjectKind::kBand);
     band->setHitR(150);
     band->setDamage(1);
     stage->getLayer(SC_Main::kLayerObject)->addChild(band);

@@ -130,11 +130,11 @@ TEST_F(StageInput, DownOrSHeldDivesAndEndsWithTheKey) {
     ASSERT_NE(startStage(0), nullptr);
     run.keyDown(SDLK_s);
     run.h.step(2);
-    EXPECT_EQ(stage->getPlayer()->getState(), 2) << "diving while S is held";
+    EXPECT_EQ(stage->getPlayer()->getState(), PlayerState::kDown) << "diving while S is held";
     EXPECT_EQ(run.h.find("spDown")->getOpacity(), 100) << "the zone shows it is held";
     run.keyUp(SDLK_s);
     run.h.step(1);
-    EXPECT_EQ(stage->getPlayer()->getState(), 0);
+    EXPECT_EQ(stage->getPlayer()->getState(), PlayerState::kNone);
     EXPECT_EQ(run.h.find("spDown")->getOpacity(), 255);
 }
 

@@ -79,7 +79,7 @@ void playFirstLaunchToAResultAndBack(DesktopRun& run, const Hands& hands) {
     // Diving the whole way: the sea floor's hazards end the run well before the stage does.
     hands.holdDown();
     run.h.step(2);
-    EXPECT_EQ(run.screen<SC_Main>()->getPlayer()->getState(), 2) << "diving";
+    EXPECT_EQ(run.screen<SC_Main>()->getPlayer()->getState(), PlayerState::kDown) << "diving";
     const bool lost = run.waitFor<SC_Result>(340);
     hands.releaseDown();
     ASSERT_TRUE(lost) << "the run ends on the result screen";
@@ -240,20 +240,23 @@ TEST_F(PadRun, TwoPadsAtOnceAndAPadUnpluggedMidHoldLetsGo) {
 
     first.stickY(32000);  // the stick down, past the dead zone
     run.h.step(2);
-    EXPECT_EQ(stage->getPlayer()->getState(), 2) << "the first pad's stick dives";
+    EXPECT_EQ(stage->getPlayer()->getState(), PlayerState::kDown) << "the first pad's stick dives";
     second.set(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true);
     run.h.step(2);
     first.stickY(0);
     run.h.step(2);
-    EXPECT_EQ(stage->getPlayer()->getState(), 2) << "the second pad still holds down";
+    EXPECT_EQ(stage->getPlayer()->getState(), PlayerState::kDown)
+        << "the second pad still holds down";
     second.unplug();
     run.h.step(2);
     EXPECT_EQ(run.router.gamepads().openCount(), 1u);
-    EXPECT_EQ(stage->getPlayer()->getState(), 0) << "an unplugged pad's hold ends with it";
+    EXPECT_EQ(stage->getPlayer()->getState(), PlayerState::kNone)
+        << "an unplugged pad's hold ends with it";
 
     first.stickY(4000);  // inside the dead zone
     run.h.step(2);
-    EXPECT_EQ(stage->getPlayer()->getState(), 0) << "a resting stick steers nothing";
+    EXPECT_EQ(stage->getPlayer()->getState(), PlayerState::kNone)
+        << "a resting stick steers nothing";
 }
 
 }  // namespace

@@ -31,19 +31,6 @@ namespace {
 using engine::testing::Harness;
 using engine::testing::HarnessOptions;
 
-// Steps until the screen is T, at most maxSec of game time; true when it came.
-// eachFrame runs before every frame stepped while waiting.
-template <typename T>
-bool waitFor(Harness& h, float maxSec, const std::function<void()>& eachFrame = {}) {
-    return h.stepUntil(
-        [&] {
-            if (h.screen<T>()) return true;
-            if (eachFrame) eachFrame();
-            return false;
-        },
-        maxSec);
-}
-
 // Taps "btnNext" a page at a time until the story has left.
 void readStory(Harness& h) {
     for (int page = 0; page < 30 && h.screen<SC_Story>(); ++page) {
@@ -62,14 +49,14 @@ void takeOffWithTheBasicManta(Harness& h) {
     ASSERT_TRUE(h.tap(list->getItem(0)));
     h.step(1);
     ASSERT_TRUE(h.tap("btnButton")) << "the control dialog of an unlocked manta";
-    ASSERT_TRUE(waitFor<SC_Dash>(h, 1));
-    ASSERT_TRUE(waitFor<SC_Main>(h, 5)) << "the take-off hands over to the stage";
+    ASSERT_TRUE(h.waitForScreen<SC_Dash>(1));
+    ASSERT_TRUE(h.waitForScreen<SC_Main>(5)) << "the take-off hands over to the stage";
 }
 
 // As an enemy does: a beam on the player's band, registered with the run.
 void fireABeamAtThePlayer() {
     EnemySprite* beam = EnemySprite::create();
-    beam->setTag(SC_Main::kTagBeam);
+    beam->setTag(ObjectKind::kBand);
     beam->setPosition(320, SC_Main::kPlayerY);
     beam->setHitR(100);
     beam->setDamage(50);
@@ -83,21 +70,21 @@ TEST(GameFlow, FirstLaunchReadsTheOpeningPlaysLosesAndRetries) {
     AppDelegate app;
     ASSERT_TRUE(h.launch(app));
     EXPECT_NE(h.screen<SC_Splash>(), nullptr);
-    ASSERT_TRUE(waitFor<SC_Bellory>(h, 1));
-    ASSERT_TRUE(waitFor<SC_Story>(h, 2)) << "a first launch opens with the story";
+    ASSERT_TRUE(h.waitForScreen<SC_Bellory>(1));
+    ASSERT_TRUE(h.waitForScreen<SC_Story>(2)) << "a first launch opens with the story";
 
     readStory(h);
     ASSERT_NE(h.screen<SC_Title>(), nullptr) << "the opening ends on the title";
     h.advance(0.7f);  // the start button grows in
     ASSERT_TRUE(h.tap("btnStart"));
-    ASSERT_TRUE(waitFor<SC_SelectManta>(h, 3));
+    ASSERT_TRUE(h.waitForScreen<SC_SelectManta>(3));
 
     takeOffWithTheBasicManta(h);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     RefManta* manta = GameManager::getInstance().getGameStatus()->getRefManta();
     h.advance(2);
     fireABeamAtThePlayer();
-    ASSERT_TRUE(waitFor<SC_Result>(h, 30)) << "power runs out under the beam";
+    ASSERT_TRUE(h.waitForScreen<SC_Result>(30)) << "power runs out under the beam";
 
     h.advance(4);  // the result's entrance and count-up
     ASSERT_TRUE(h.tap("btnRetry"));
@@ -113,14 +100,14 @@ TEST(GameFlow, AClearedRunEndsWithTheStoryThenTheClearResultThenTheTitle) {
     AppDelegate app;
     ASSERT_TRUE(h.launch(app));
     GameManager::getInstance().setAppFirst(false);
-    ASSERT_TRUE(waitFor<SC_Title>(h, 3));
+    ASSERT_TRUE(h.waitForScreen<SC_Title>(3));
     h.advance(0.7f);
     ASSERT_TRUE(h.tap("btnStart"));
-    ASSERT_TRUE(waitFor<SC_SelectManta>(h, 3));
+    ASSERT_TRUE(h.waitForScreen<SC_SelectManta>(3));
     takeOffWithTheBasicManta(h);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
 
-    ASSERT_TRUE(waitFor<SC_Story>(h, 15)) << "the ending line leads to the ending story";
+    ASSERT_TRUE(h.waitForScreen<SC_Story>(15)) << "the ending line leads to the ending story";
     readStory(h);
     ASSERT_NE(h.screen<SC_Result>(), nullptr) << "the ending story ends on the clear result";
     h.advance(4);
@@ -138,7 +125,7 @@ TEST(GameFlow, OnceTheTitleWasReachedTheNextLaunchGoesFromTheIntroToTheTitle) {
         Harness h(options);
         AppDelegate app;
         ASSERT_TRUE(h.launch(app));
-        ASSERT_TRUE(waitFor<SC_Story>(h, 3));
+        ASSERT_TRUE(h.waitForScreen<SC_Story>(3));
         readStory(h);
         ASSERT_NE(h.screen<SC_Title>(), nullptr);
     }
@@ -146,8 +133,8 @@ TEST(GameFlow, OnceTheTitleWasReachedTheNextLaunchGoesFromTheIntroToTheTitle) {
         Harness h(options);
         AppDelegate app;
         ASSERT_TRUE(h.launch(app));
-        ASSERT_TRUE(waitFor<SC_Bellory>(h, 1));
-        ASSERT_TRUE(waitFor<SC_Title>(h, 2)) << "no opening story on a later launch";
+        ASSERT_TRUE(h.waitForScreen<SC_Bellory>(1));
+        ASSERT_TRUE(h.waitForScreen<SC_Title>(2)) << "no opening story on a later launch";
     }
     std::filesystem::remove_all(data);
 }

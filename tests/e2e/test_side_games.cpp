@@ -16,21 +16,16 @@ namespace {
 
 using engine::testing::Harness;
 
-template <typename T>
-bool waitFor(Harness& h, float maxSec) {
-    return h.stepUntil([&] { return h.screen<T>() != nullptr; }, maxSec);
-}
-
 // Launches a returning player with `plays` results behind them, on the selection.
 void toTheSelection(Harness& h, AppDelegate& app, int plays) {
     ASSERT_TRUE(h.launch(app));
     GameManager& gm = GameManager::getInstance();
     gm.setAppFirst(false);
     for (int i = 0; i < plays; ++i) gm.savePlayCnt();
-    ASSERT_TRUE(waitFor<SC_Title>(h, 3));
+    ASSERT_TRUE(h.waitForScreen<SC_Title>(3));
     h.advance(0.7f);
     ASSERT_TRUE(h.tap("btnStart"));
-    ASSERT_TRUE(waitFor<SC_SelectManta>(h, 3));
+    ASSERT_TRUE(h.waitForScreen<SC_SelectManta>(3));
     h.advance(1.0f);
 }
 
@@ -42,7 +37,7 @@ TEST(SideGames, AliceIsPlayedToItsResultAndLeftForTheSelection) {
     toTheSelection(h, app, 5);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     ASSERT_TRUE(h.tap("btnAlice"));
-    ASSERT_TRUE(waitFor<SC_Alice>(h, 1));
+    ASSERT_TRUE(h.waitForScreen<SC_Alice>(1));
     h.step(1);
     ASSERT_TRUE(h.tap("btnOk")) << "the explanation starts the game";
     // Nobody taps: the time runs out and the result panel offers the way out.
@@ -64,7 +59,7 @@ TEST(SideGames, MaxIsVisitedAndLeftForTheSelection) {
     toTheSelection(h, app, 3);
     ASSERT_FALSE(::testing::Test::HasFatalFailure());
     ASSERT_TRUE(h.tap("btnMax"));
-    ASSERT_TRUE(waitFor<SC_Max>(h, 1));
+    ASSERT_TRUE(h.waitForScreen<SC_Max>(1));
     const int purse = GameManager::getInstance().getAllOkiami();
     // Read Max's lines page by page; the deal, the card and the fortune come in turn,
     // a present message is closed, and once the fortune is told the exit appears.

@@ -26,6 +26,9 @@
 
 namespace stage_test {
 
+// No PlayerState at all: the flight keeps its speed and buoyancy as they are.
+inline constexpr int kNoControl = -1;
+
 // One narration line; fields as in the data file.
 struct Line {
     Line(std::string event = "", float timeSec = 1, std::string eg = "", std::string img = "",

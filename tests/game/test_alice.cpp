@@ -98,12 +98,6 @@ protected:
         h_.step(70);
         return true;
     }
-    std::vector<JavaCallRecord> callsTo(const std::string& method) const {
-        std::vector<JavaCallRecord> out;
-        for (const JavaCallRecord& call : h_.javaCalls())
-            if (call.method == method) out.push_back(call);
-        return out;
-    }
 
     Harness h_;
     AppDelegate app_;
@@ -513,7 +507,7 @@ TEST_F(AliceGame, ShareSendsTheComboAndTheScreenshot) {
     ASSERT_TRUE(waitForResult());
     ASSERT_TRUE(h_.tap("btnShare"));
     h_.step(1);
-    const auto tweets = callsTo("tweet");
+    const auto tweets = h_.javaCallsTo("tweet");
     ASSERT_EQ(tweets.size(), 1u);
     ASSERT_EQ(tweets[0].args.size(), 2u);
     EXPECT_NE(tweets[0].args[0].find("Go to hell 7 !!"), std::string::npos);

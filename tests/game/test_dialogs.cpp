@@ -64,12 +64,6 @@ protected:
         for (engine::Node* child : layer_->getChildren()) n += child->getName() == name;
         return n;
     }
-    std::vector<JavaCallRecord> callsTo(const std::string& method) const {
-        std::vector<JavaCallRecord> out;
-        for (const JavaCallRecord& call : h_.javaCalls())
-            if (call.method == method) out.push_back(call);
-        return out;
-    }
     template <typename T>
     T* find(const std::string& path) const {
         return dynamic_cast<T*>(h_.find(path));
@@ -195,7 +189,7 @@ TEST_F(Dialogs, ClosingSettingsRunsTheCallbackAfterTheDialogIsGone) {
     EXPECT_EQ(h_.find("LA_Pause")->getLocalZOrder(), GameManager::kDialogZOrder);
 
     ASSERT_TRUE(h_.tap("btnLink"));
-    const std::vector<JavaCallRecord> opened = callsTo("openBrowser");
+    const std::vector<JavaCallRecord> opened = h_.javaCallsTo("openBrowser");
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].args, std::vector<std::string>{BELLORY_URL_BLOG});
     EXPECT_EQ(closed, 0);
@@ -211,7 +205,7 @@ TEST_F(Dialogs, ClosingSettingsRunsTheCallbackAfterTheDialogIsGone) {
 TEST_F(Dialogs, EmptyNameShowsTheMessageAboveTheEntryWhichStaysOpen) {
     manager_.showRanking(layer_, 0, 120);
     ASSERT_EQ(count("LA_RankingDialog"), 1);
-    EXPECT_TRUE(callsTo(kSignup).empty()) << "no name saved: ask first";
+    EXPECT_TRUE(h_.javaCallsTo(kSignup).empty()) << "no name saved: ask first";
     auto* field = find<engine::ui::TextField>("tfCode");
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->getTextHorizontalAlignment(), engine::TextHAlignment::CENTER);
@@ -223,7 +217,7 @@ TEST_F(Dialogs, EmptyNameShowsTheMessageAboveTheEntryWhichStaysOpen) {
     EXPECT_EQ(count("LA_RankingDialog"), 1);
     EXPECT_EQ(find<engine::ui::Text>("LA_InfoDialog/lbMsg")->getString(),
               "Please input name 1-8 chara.");
-    EXPECT_TRUE(callsTo(kSignup).empty());
+    EXPECT_TRUE(h_.javaCallsTo(kSignup).empty());
     EXPECT_EQ(manager_.loadRankingName(), "");
 
     // The message is drawn above the entry, so the entry's buttons are out of reach.
@@ -242,7 +236,7 @@ TEST_F(Dialogs, EmptyNameShowsTheMessageAboveTheEntryWhichStaysOpen) {
     ASSERT_TRUE(h_.tap("btnCancel"));
     h_.step(1);
     EXPECT_EQ(count("LA_RankingDialog"), 0);
-    EXPECT_TRUE(callsTo(kSignup).empty());
+    EXPECT_TRUE(h_.javaCallsTo(kSignup).empty());
 }
 
 TEST_F(Dialogs, AConfirmedNameIsSavedOnceTheHostAcceptsItAndUsedDirectlyAfterwards) {
@@ -252,14 +246,14 @@ TEST_F(Dialogs, AConfirmedNameIsSavedOnceTheHostAcceptsItAndUsedDirectlyAfterwar
     EXPECT_EQ(count("LA_RankingDialog"), 0);
     EXPECT_EQ(count("LA_InfoDialog"), 0);
     EXPECT_EQ(manager_.loadRankingName(), "bear");
-    std::vector<JavaCallRecord> calls = callsTo(kSignup);
+    std::vector<JavaCallRecord> calls = h_.javaCallsTo(kSignup);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].className, BELLORY_HOST_ACTIVITY_CLASS);
     EXPECT_EQ(calls[0].args, (std::vector<std::string>{"bear", "40", "0"})) << "name, score, board";
 
     manager_.showRanking(layer_, 1, 7);
     EXPECT_EQ(count("LA_RankingDialog"), 0) << "a saved name is not asked again";
-    calls = callsTo(kSignup);
+    calls = h_.javaCallsTo(kSignup);
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[1].args, (std::vector<std::string>{"bear", "7", "1"}));
 }
@@ -278,7 +272,7 @@ TEST_F(Dialogs, ANameTheHostDoesNotAcceptIsNotKeptAndTheNextVisitAsksAgain) {
         ASSERT_TRUE(h_.tap("btnCancel"));
         h_.step(1);
     }
-    EXPECT_EQ(callsTo(kSignup).size(), 2u);
+    EXPECT_EQ(h_.javaCallsTo(kSignup).size(), 2u);
     EXPECT_TRUE(h_.logged("the ranking refused the name"));
 }
 
@@ -288,8 +282,8 @@ TEST_F(Dialogs, ASavedNameTheHostNowRefusesIsForgotten) {
     hostAnswer_ = Answer::Refuse;
     manager_.showRanking(layer_, 0, 40);
     EXPECT_EQ(count("LA_RankingDialog"), 0);
-    ASSERT_EQ(callsTo(kSignup).size(), 1u);
-    EXPECT_EQ(callsTo(kSignup)[0].args.at(0), "bad\tname");
+    ASSERT_EQ(h_.javaCallsTo(kSignup).size(), 1u);
+    EXPECT_EQ(h_.javaCallsTo(kSignup)[0].args.at(0), "bad\tname");
     EXPECT_EQ(manager_.loadRankingName(), "");
 
     hostAnswer_ = Answer::Accept;

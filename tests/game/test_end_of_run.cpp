@@ -39,7 +39,7 @@ protected:
     }
     void killPlayerNextFrame() {
         EnemySprite* shot = EnemySprite::create();
-        shot->setTag(SC_Main::kTagProjectile);
+        shot->setTag(ObjectKind::kProjectile);
         shot->setPosition(SC_Main::kPlayerX, SC_Main::kPlayerY);
         shot->setHitR(50);
         shot->setDamage(1000000);

@@ -89,7 +89,7 @@ TEST_F(EnemyBase, AFreshEnemyIsAnEmptyDisarmedSpriteWhoseValuesAreIndependent) {
 TEST_F(EnemyBase, TheDeletionMarkChangesNothingVisible) {
     EnemySprite* enemy = EnemySprite::create();
     enemy->setTexture("enemy_rasar.png");
-    enemy->setTag(EnemyTag::kDisarmed);
+    enemy->setTag(ObjectKind::kBody);
     enemy->setPosition(300, 400);
     enemy->runAction(engine::MoveBy::create(1.0f, Vec2(-60, 0)));
     objectLayer_->addChild(enemy);
@@ -101,7 +101,7 @@ TEST_F(EnemyBase, TheDeletionMarkChangesNothingVisible) {
     EXPECT_EQ(enemy->getParent(), objectLayer_);
     EXPECT_TRUE(enemy->isVisible());
     EXPECT_EQ(enemy->getOpacity(), 255);
-    EXPECT_EQ(enemy->getTag(), EnemyTag::kDisarmed);
+    EXPECT_EQ(enemy->getTag(), ObjectKind::kBody);
     EXPECT_LT(enemy->getPositionX(), 300) << "its program keeps running";
     h_.advance(1.0f);
     EXPECT_NEAR(enemy->getPositionX(), 240, 1e-3);
@@ -154,7 +154,7 @@ TEST_F(EnemyBase, RegisteredHazardsWaitInTheRunStatusAndStartWhenTheyJoinTheLaye
     status->startGame();
     EnemySprite* ball = EnemySprite::create();
     ball->setPosition(500, 300);
-    ball->setTag(EnemyTag::kDisarmed);
+    ball->setTag(ObjectKind::kBody);
     ball->setHitR(40);
     ball->setDamage(3);
     int armedAtFrame = -1;
@@ -162,7 +162,7 @@ TEST_F(EnemyBase, RegisteredHazardsWaitInTheRunStatusAndStartWhenTheyJoinTheLaye
     ball->runAction(
         engine::Sequence::create(engine::MoveBy::create(0.5f, Vec2(-100, 0)),
                                  engine::CallFunc::create([ball, &armedAtFrame, &frame] {
-                                     ball->setTag(EnemyTag::kProjectile);
+                                     ball->setTag(ObjectKind::kProjectile);
                                      armedAtFrame = frame;
                                  })));
     EnemySprite::registerHazard(ball);
@@ -173,7 +173,7 @@ TEST_F(EnemyBase, RegisteredHazardsWaitInTheRunStatusAndStartWhenTheyJoinTheLaye
     ASSERT_EQ(status->getAddGameObjectList().size(), 1u);
     EXPECT_EQ(status->getAddGameObjectList().at(0), ball);
     EXPECT_EQ(ball->getPosition(), Vec2(500, 300)) << "its program waits for the layer";
-    EXPECT_EQ(ball->getTag(), EnemyTag::kDisarmed);
+    EXPECT_EQ(ball->getTag(), ObjectKind::kBody);
 
     // What the stage does at the end of its frame.
     for (engine::Node* node : status->getAddGameObjectList()) objectLayer_->addChild(node);
@@ -181,7 +181,7 @@ TEST_F(EnemyBase, RegisteredHazardsWaitInTheRunStatusAndStartWhenTheyJoinTheLaye
     for (frame = 1; frame <= 40; ++frame) h_.step(1);
     EXPECT_EQ(ball->getParent(), objectLayer_);
     EXPECT_NEAR(ball->getPositionX(), 400, 1e-3);
-    EXPECT_EQ(ball->getTag(), EnemyTag::kProjectile);
+    EXPECT_EQ(ball->getTag(), ObjectKind::kProjectile);
     EXPECT_EQ(armedAtFrame, 31) << "armed in the step whose time passes 0.5 s";
 }
 

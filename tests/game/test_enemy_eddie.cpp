@@ -50,7 +50,7 @@ protected:
     EnemyEddie* addFighter() {
         EnemyEddie* eddie = EnemyEddie::create();
         eddie->setPosition(kHome);
-        eddie->setTag(EnemyTag::kDisarmed);
+        eddie->setTag(ObjectKind::kBody);
         eddie->setUpdatePositionMax(1000.0f);
         layer_->addChild(eddie);
         return eddie;
@@ -131,7 +131,7 @@ TEST_F(Fighter, SingleMissilesStartDownwardsAndAlternate) {
         ASSERT_NE(m->getTexture(), nullptr);
         EXPECT_FLOAT_EQ(m->getScaleX(), 0.25f);
         EXPECT_FLOAT_EQ(m->getScaleY(), 0.2f);
-        EXPECT_EQ(m->getTag(), EnemyTag::kProjectile);
+        EXPECT_EQ(m->getTag(), ObjectKind::kProjectile);
         EXPECT_EQ(m->getHitR(), 50);
         EXPECT_EQ(m->getDamage(), 20);
         ASSERT_EQ(m->getChildrenCount(), 1u);
@@ -323,7 +323,7 @@ TEST_F(Fighter, BurstBulletsStartFromWhereTheFighterIsAtEachShot) {
         EnemySprite* b = bullets[i].get();
         EXPECT_FLOAT_EQ(b->getScaleX(), 0.1f);
         EXPECT_FLOAT_EQ(b->getScaleY(), 0.1f);
-        EXPECT_EQ(b->getTag(), EnemyTag::kProjectile);
+        EXPECT_EQ(b->getTag(), ObjectKind::kProjectile);
         EXPECT_EQ(b->getHitR(), 30);
         EXPECT_EQ(b->getDamage(), 8);
         EXPECT_NE(b->getTexture(), nullptr);
@@ -365,14 +365,14 @@ TEST_F(FighterOnStage, TheStageSwitchesItsAttacksAndTakesInItsMissiles) {
     ASSERT_NE(start("manta"), nullptr);
     h_.step(1);
     EnemyEddie* eddie = EnemyEddie::create();
-    eddie->setTag(EnemyTag::kDisarmed);
+    eddie->setTag(ObjectKind::kBody);
     eddie->setPosition(kHome);
     putObject(eddie);
 
     const auto missilesOnLayer = [this] {
         int n = 0;
         for (engine::Node* child : objectLayer()->getChildren())
-            n += child->getTag() == EnemyTag::kProjectile && dynamic_cast<EnemySprite*>(child);
+            n += child->getTag() == ObjectKind::kProjectile && dynamic_cast<EnemySprite*>(child);
         return n;
     };
     h_.step(60);

@@ -93,7 +93,7 @@ TEST_F(EnemyEvents, TheFighterTakesOverFromThePlaneAndTheBattleBegins) {
     ASSERT_NE(fighter, nullptr);
     EXPECT_EQ(stage_->getFase(), FASE_BATTLE);
     EXPECT_TRUE(onObjectLayer(fighter));
-    EXPECT_EQ(fighter->getTag(), SC_Main::kTagBody);
+    EXPECT_EQ(fighter->getTag(), ObjectKind::kBody);
     EXPECT_EQ(fighter->getAttackMode(), 1);
     EXPECT_FLOAT_EQ(fighter->getScale(), 0.5f);
     EXPECT_NEAR(fighter->getPositionX(), 840, 1);
@@ -128,12 +128,12 @@ TEST_F(EnemyEvents, FirstTurretsWaitForTheNextOffLineAndTheSecondWaveFiresAtOnce
         SCOPED_TRACE(i);
         EXPECT_TRUE(onObjectLayer(first[i]));
         EXPECT_FALSE(first[i]->getFlagAttack());
-        EXPECT_EQ(first[i]->getTag(), SC_Main::kTagBody);
+        EXPECT_EQ(first[i]->getTag(), ObjectKind::kBody);
         // World heights 0, 1000, 2000 seen from the line's altitude.
         EXPECT_NEAR(first[i]->getPositionY(), 1000.0f * i - h0, 61);
     }
     h_.advance(0.4f);
-    for (auto& emitter : emitters) EXPECT_EQ(emitter->getTag(), SC_Main::kTagRemove);
+    for (auto& emitter : emitters) EXPECT_EQ(emitter->getTag(), ObjectKind::kRemove);
     for (EnemyLaser* t : first) EXPECT_FALSE(t->getFlagAttack());  // still waiting
 
     playLine(6);
@@ -175,7 +175,7 @@ TEST_F(EnemyEvents, TheBossStandsAtTheAltitudeValueAndLeavesWithEveryTurretInOne
     // not a body and is left to "MaxDisappear".
     int resting = 0;
     for (EnemyLaser* t : turrets) {
-        if (t->getTag() != SC_Main::kTagBody) continue;
+        if (t->getTag() != ObjectKind::kBody) continue;
         ++resting;
         EXPECT_FALSE(t->getFlagAttack());
     }
@@ -192,7 +192,7 @@ TEST_F(EnemyEvents, TheBossStandsAtTheAltitudeValueAndLeavesWithEveryTurretInOne
     EXPECT_EQ(stage_->getEnemyMax(), nullptr);
     EXPECT_FALSE(onObjectLayer(bossRef.get()));
     for (auto& t : listed) {
-        EXPECT_EQ(t->getTag(), SC_Main::kTagRemove);
+        EXPECT_EQ(t->getTag(), ObjectKind::kRemove);
         EXPECT_FALSE(onObjectLayer(t.get()));
     }
     EXPECT_FALSE(onLayer<engine::ParticleSystem>(SC_Main::kLayerPlayer).empty());
@@ -215,7 +215,7 @@ TEST_F(EnemyEvents, TheShipsRetireWithTheRobotButTheirPicturesStayUntilTheSatell
     engine::Sprite* picture = stage_->getEnemyShipDummyList().at(0);
     engine::RefPtr<EnemyShip> shipRef(ship);
     EXPECT_TRUE(onObjectLayer(ship));  // joined with the registry flush
-    EXPECT_EQ(ship->getTag(), SC_Main::kTagBody);
+    EXPECT_EQ(ship->getTag(), ObjectKind::kBody);
     EXPECT_FLOAT_EQ(ship->getScale(), 0.8f);
     EXPECT_EQ(picture->getParent(), stage_->getLayer(SC_Main::kLayerBgEnemy));
     EXPECT_LT(picture->getPositionY(), 450 - 200);  // starts 300 low
@@ -285,7 +285,7 @@ TEST_F(EnemyEvents, TheShipsRetireWithTheRobotButTheirPicturesStayUntilTheSatell
     EXPECT_TRUE(salmon->getStopAttack());
     std::vector<EnemySatellite*> satellites = onLayer<EnemySatellite>(SC_Main::kLayerObject);
     ASSERT_EQ(satellites.size(), 1u);
-    EXPECT_EQ(satellites[0]->getTag(), SC_Main::kTagBody);
+    EXPECT_EQ(satellites[0]->getTag(), ObjectKind::kBody);
     EXPECT_NEAR(satellites[0]->getPositionY(), 4000 - h0, 61);
     h_.advance(0.6f);
     EXPECT_NEAR(picture->getPositionX(), pictureX + 2000, 1);

@@ -47,7 +47,7 @@ protected:
         if (max) e->setMax();
         e->setScale(0.5f);
         e->setPosition(pos);
-        e->setTag(EnemyTag::kDisarmed);
+        e->setTag(ObjectKind::kBody);
         layer_->addChild(e);
         return e;
     }
@@ -114,7 +114,7 @@ TEST_F(LaserAlone, TheTurretIsABandOnlyWhileItsBeamIsFullyOut) {
     h_.step(1);  // fires this frame
     EnemySprite* beam = beamOf(turret);
     ASSERT_NE(beam, nullptr);
-    EXPECT_EQ(beam->getTag(), EnemyTag::kDisarmed);
+    EXPECT_EQ(beam->getTag(), ObjectKind::kBody);
     EXPECT_EQ(beam->getDamage(), 1);
     EXPECT_EQ(beam->getPosition(), Vec2(EnemyLaser::kMuzzleX, EnemyLaser::kMuzzleY));
     engine::RefPtr<EnemySprite> keep(beam);
@@ -124,11 +124,11 @@ TEST_F(LaserAlone, TheTurretIsABandOnlyWhileItsBeamIsFullyOut) {
     for (int f = 1; f <= 150; ++f) {
         h_.step(1);
         const float t = f / 60.0f;
-        if (turret->getTag() == EnemyTag::kBand) {
+        if (turret->getTag() == ObjectKind::kBand) {
             if (firstBand < 0) firstBand = t;
             lastBand = t;
         } else {
-            EXPECT_EQ(turret->getTag(), EnemyTag::kDisarmed) << "at " << t << " s";
+            EXPECT_EQ(turret->getTag(), ObjectKind::kBody) << "at " << t << " s";
         }
         if (f == 60) {
             EXPECT_FLOAT_EQ(beam->getScaleX(), 1.0f) << "fully out at 1 s";
@@ -147,11 +147,11 @@ TEST_F(LaserAlone, ARetiringTurretIsNeverReArmedByItsBeam) {
     turret->setFlagAttack(true);
     h_.step(1);
     h_.advance(0.5f);
-    turret->setTag(EnemyTag::kRemove);
+    turret->setTag(ObjectKind::kRemove);
     h_.advance(1.0f);  // past the arming call-back at 0.8 s
-    EXPECT_EQ(turret->getTag(), EnemyTag::kRemove);
+    EXPECT_EQ(turret->getTag(), ObjectKind::kRemove);
     h_.advance(1.0f);
-    EXPECT_EQ(turret->getTag(), EnemyTag::kRemove);
+    EXPECT_EQ(turret->getTag(), ObjectKind::kRemove);
 }
 
 TEST_F(LaserAlone, MaxFires31DartsThen6PairsThenThreeWaySalvosForEver) {
@@ -184,7 +184,7 @@ TEST_F(LaserAlone, MaxFires31DartsThen6PairsThenThreeWaySalvosForEver) {
         ASSERT_EQ(darts.size(), expected) << "firing " << i;
         for (EnemySprite* d : darts) {
             ASSERT_NE(d, nullptr);
-            EXPECT_EQ(d->getTag(), EnemyTag::kProjectile);
+            EXPECT_EQ(d->getTag(), ObjectKind::kProjectile);
         }
         if (i < 31) {
             EXPECT_EQ(darts[0]->getDamage(), 15);
@@ -292,7 +292,7 @@ protected:
         status()->setBuoyancy(0);
         status()->setAcc(1);
         status()->setSpeed(10);
-        stage->getPlayer()->setState(-1);  // the flight stands still
+        stage->getPlayer()->setState(stage_test::kNoControl);
         return stage;
     }
 };
@@ -303,7 +303,7 @@ TEST_F(LaserOnStage, OnlyTheTurretsBandHurtsAndOnlyWhileTagged200) {
     EnemyLaser* turret = EnemyLaser::create();
     turret->setScale(0.5f);
     turret->setPosition(590, py + 40);  // inside y +- 50
-    turret->setTag(EnemyTag::kDisarmed);
+    turret->setTag(ObjectKind::kBody);
     turret->setUpdateLaser(5.0f);
     turret->setFlagAttack(true);
     putObject(turret);
@@ -311,7 +311,7 @@ TEST_F(LaserOnStage, OnlyTheTurretsBandHurtsAndOnlyWhileTagged200) {
     EnemyLaser* above = EnemyLaser::create();
     above->setScale(0.5f);
     above->setPosition(590, py + 60);  // outside the band
-    above->setTag(EnemyTag::kDisarmed);
+    above->setTag(ObjectKind::kBody);
     above->setUpdateLaser(5.0f);
     above->setFlagAttack(true);
     putObject(above);
@@ -320,7 +320,7 @@ TEST_F(LaserOnStage, OnlyTheTurretsBandHurtsAndOnlyWhileTagged200) {
     float power = status()->getPower();
     for (int f = 0; f < 150; ++f) {
         h_.step(1);
-        const bool banded = turret->getTag() == EnemyTag::kBand;
+        const bool banded = turret->getTag() == ObjectKind::kBand;
         bandFrames += banded;
         const float now = status()->getPower();
         EXPECT_FLOAT_EQ(power - now, banded ? 5.0f : 0.0f) << "frame " << f;
@@ -335,7 +335,7 @@ TEST_F(LaserOnStage, ARetiredTurretTakesItsBeamWithIt) {
     ASSERT_NE(startStill(), nullptr);
     EnemyLaser* turret = EnemyLaser::create();
     turret->setPosition(590, 300);
-    turret->setTag(EnemyTag::kDisarmed);
+    turret->setTag(ObjectKind::kBody);
     turret->setUpdateLaser(5.0f);
     turret->setFlagAttack(true);
     putObject(turret);
@@ -344,16 +344,16 @@ TEST_F(LaserOnStage, ARetiredTurretTakesItsBeamWithIt) {
     engine::RefPtr<EnemySprite> beam(beamOf(turret));
     ASSERT_NE(beam.get(), nullptr);
     h_.advance(1.0f);
-    ASSERT_EQ(turret->getTag(), EnemyTag::kBand);
+    ASSERT_EQ(turret->getTag(), ObjectKind::kBand);
 
-    turret->setTag(EnemyTag::kRemove);
+    turret->setTag(ObjectKind::kRemove);
     h_.step(1);
     EXPECT_EQ(turret->getParent(), nullptr);
     EXPECT_EQ(beam->getParent(), turret) << "still the turret's child, off the stage";
     const float scale = beam->getScaleX();
     h_.advance(2.0f);
     EXPECT_FLOAT_EQ(beam->getScaleX(), scale) << "its program was cleaned up";
-    EXPECT_EQ(turret->getTag(), EnemyTag::kRemove);
+    EXPECT_EQ(turret->getTag(), ObjectKind::kRemove);
 }
 
 TEST_F(LaserOnStage, DartsLeaveOnTheLeftAfterTheyStop) {
@@ -361,7 +361,7 @@ TEST_F(LaserOnStage, DartsLeaveOnTheLeftAfterTheyStop) {
     EnemyLaser* max = EnemyLaser::create();
     max->setMax();
     max->setPosition(590, 2000);  // far above the player: no hit
-    max->setTag(EnemyTag::kDisarmed);
+    max->setTag(ObjectKind::kBody);
     putObject(max);
     max->createMiniLaser({1700, 2000}, 15);
     engine::RefPtr<EnemySprite> dart(

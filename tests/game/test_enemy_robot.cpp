@@ -134,12 +134,12 @@ struct Choice {
 
 TEST_F(Robot, EachChoiceFiresItsAttackAndSetsTheNextTimer) {
     const std::vector<Choice> table = {
-        {2, 0, 3.0f, 1, 10, EnemyTag::kDisarmed, 0},      // energy ball
-        {2, 1, 2.0f, 10, 20, EnemyTag::kProjectile, 10},  // 5 pairs of missiles
-        {2, 2, 4.0f, 1, 5, EnemyTag::kDisarmed, 0},       // side body
-        {3, 0, 3.0f, 5, 5, EnemyTag::kDisarmed, 0},       // five balls
-        {3, 1, 2.0f, 20, 20, EnemyTag::kProjectile, 20},  // 10 pairs
-        {3, 2, 5.0f, 1, 0, EnemyTag::kDisarmed, 0},       // mega body, unarmed until 1.5 s
+        {2, 0, 3.0f, 1, 10, ObjectKind::kBody, 0},          // energy ball
+        {2, 1, 2.0f, 10, 20, ObjectKind::kProjectile, 10},  // 5 pairs of missiles
+        {2, 2, 4.0f, 1, 5, ObjectKind::kBody, 0},           // side body
+        {3, 0, 3.0f, 5, 5, ObjectKind::kBody, 0},           // five balls
+        {3, 1, 2.0f, 20, 20, ObjectKind::kProjectile, 20},  // 10 pairs
+        {3, 2, 5.0f, 1, 0, ObjectKind::kBody, 0},           // mega body, unarmed until 1.5 s
     };
     for (const Choice& c : table) {
         SCOPED_TRACE("mode " + std::to_string(c.mode) + ", r " + std::to_string(c.r));
@@ -303,12 +303,12 @@ TEST_F(Robot, TheSideBodyRamsAcrossAndStaysHarmfulUntilTheStageDropsIt) {
 
     h_.advance(1.5f);
     EXPECT_EQ(side->getPosition(), Vec2(800, 460)) << "slid in and waits";
-    EXPECT_EQ(side->getTag(), EnemyTag::kDisarmed);
+    EXPECT_EQ(side->getTag(), ObjectKind::kBody);
     h_.advance(0.6f);
-    EXPECT_EQ(side->getTag(), EnemyTag::kLasting) << "rams after 2 s";
+    EXPECT_EQ(side->getTag(), ObjectKind::kLasting) << "rams after 2 s";
     h_.advance(1.5f);
     EXPECT_NEAR(side->getPositionX(), -1200, 1e-2);
-    EXPECT_EQ(side->getTag(), EnemyTag::kLasting) << "no retiring step of its own";
+    EXPECT_EQ(side->getTag(), ObjectKind::kLasting) << "no retiring step of its own";
     EXPECT_NE(side->getParent(), nullptr);
 }
 
@@ -331,10 +331,10 @@ TEST_F(Robot, TheMegaBodyIsABandWhileItsBeamShinesAndRetiresAfterSlidingBack) {
     struct Span {
         float fromSec, toSec;
         int tag;
-    } spans[] = {{0.05f, 1.45f, EnemyTag::kDisarmed},
-                 {1.55f, 3.05f, EnemyTag::kBand},
-                 {3.15f, 3.95f, EnemyTag::kDisarmed},
-                 {4.05f, 4.5f, EnemyTag::kRemove}};
+    } spans[] = {{0.05f, 1.45f, ObjectKind::kBody},
+                 {1.55f, 3.05f, ObjectKind::kBand},
+                 {3.15f, 3.95f, ObjectKind::kBody},
+                 {4.05f, 4.5f, ObjectKind::kRemove}};
     for (int frame = 1; frame <= 270; ++frame) {
         h_.step(1);
         const float t = (frame - 1) / 60.0f;
@@ -412,7 +412,7 @@ TEST_F(Robot, MissilesAreStarsThatSpinOnlyInTheChristmasMaxForm) {
         ASSERT_EQ(hazards.size(), 1u);
         EnemySprite* missile = hazards.front();
         EXPECT_TRUE(shows(missile, image)) << texturePath(missile);
-        EXPECT_EQ(missile->getTag(), EnemyTag::kProjectile);
+        EXPECT_EQ(missile->getTag(), ObjectKind::kProjectile);
         EXPECT_EQ(missile->getHitR(), 50);
         EXPECT_EQ(missile->getDamage(), 20);
         EXPECT_FLOAT_EQ(missile->getScaleX(), 0.25f);
@@ -466,17 +466,17 @@ TEST_F(Robot, AnEnergyBallSnapsOntoTheRobotFliesAndIsABandFromPoint8ToPoint16) {
     EXPECT_NEAR(ball->getPositionY(), 900 - 0.3f * 500, 1e-3) << "lifted by 0.3 x height";
 
     h_.step(17);
-    EXPECT_EQ(ball->getTag(), EnemyTag::kDisarmed);
+    EXPECT_EQ(ball->getTag(), ObjectKind::kBody);
     h_.step(1);  // 0.8 s
-    EXPECT_EQ(ball->getTag(), EnemyTag::kBand);
+    EXPECT_EQ(ball->getTag(), ObjectKind::kBand);
     EXPECT_EQ(ball->getPosition(), Vec2(100, 460));
     EXPECT_FLOAT_EQ(ball->getScale(), 1);
     h_.step(47);  // 1.583 s
-    EXPECT_EQ(ball->getTag(), EnemyTag::kBand) << "armed while it shrinks";
+    EXPECT_EQ(ball->getTag(), ObjectKind::kBand) << "armed while it shrinks";
     EXPECT_LT(ball->getScale(), 0.1f);
     EXPECT_EQ(ball->getHitR(), 200);
     h_.step(1);  // 1.6 s
-    EXPECT_EQ(ball->getTag(), EnemyTag::kRemove);
+    EXPECT_EQ(ball->getTag(), ObjectKind::kRemove);
 }
 
 TEST_F(Robot, ABallWhoseRobotIsGoneBeforeTheSnapIsDroppedNotFlown) {
@@ -488,7 +488,7 @@ TEST_F(Robot, ABallWhoseRobotIsGoneBeforeTheSnapIsDroppedNotFlown) {
         h_.step(10);
     }  // the robot is released here, 0.5 s before the ball's snap
     h_.advance(1.0f);
-    EXPECT_EQ(ball->getTag(), EnemyTag::kRemove);
+    EXPECT_EQ(ball->getTag(), ObjectKind::kRemove);
     EXPECT_FLOAT_EQ(ball->getScale(), 0) << "its program stopped with the robot";
 }
 
@@ -502,8 +502,8 @@ TEST_F(Robot, TheFiveBallsAreArmedOneAfterAnotherForFourTenthsEach) {
     for (int frame = 1; frame <= 150; ++frame) {
         h_.step(1);
         for (int i = 0; i < 5; ++i) {
-            if (armed[i] < 0 && balls[i]->getTag() == EnemyTag::kBand) armed[i] = frame;
-            if (retired[i] < 0 && balls[i]->getTag() == EnemyTag::kRemove) retired[i] = frame;
+            if (armed[i] < 0 && balls[i]->getTag() == ObjectKind::kBand) armed[i] = frame;
+            if (retired[i] < 0 && balls[i]->getTag() == ObjectKind::kRemove) retired[i] = frame;
         }
     }
     for (int i = 0; i < 5; ++i) {
@@ -528,7 +528,7 @@ TEST_F(RobotOnStage, AnEnergyBallHurtsAcrossTheWholeWidthOfItsBand) {
     status()->setBuoyancy(0);
     status()->setAcc(1);
     status()->setSpeed(10);
-    stage_->getPlayer()->setState(-1);
+    stage_->getPlayer()->setState(stage_test::kNoControl);
     status()->setPower(100);
 
     EnemyRobot* robot = EnemyRobot::create();

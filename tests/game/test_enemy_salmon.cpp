@@ -34,34 +34,9 @@ void raiseSalmonDead() {
         CustomEvent::SALMON_DEAD);
 }
 
-// A bare running scene with one layer standing in for the stage's layers; the
-// run status keeps what is registered (nothing flushes it here).
-class Salmon : public ::testing::Test {
+class Salmon : public game_test::BareSceneTest {
 protected:
-    void SetUp() override {
-        GameManager::getInstance().load();
-        layer_ = game_test::runBareScene();
-        h_.step(1);
-    }
-    EnemySalmon* addSalmon() {
-        EnemySalmon* s = EnemySalmon::create();
-        s->setPosition(320, 480);
-        s->setTag(5);
-        layer_->addChild(s);
-        return s;
-    }
-    engine::Vector<engine::Node*>& registered() {
-        return GameManager::getInstance().getGameStatus()->getAddGameObjectList();
-    }
-    // Moves what was registered onto the layer (as the stage's flush would), so
-    // the hazards' programs run.
-    void flush() {
-        for (engine::Node* n : registered()) layer_->addChild(n);
-        GameManager::getInstance().getGameStatus()->clearGameObjectList();
-    }
-
-    engine::testing::Harness h_;
-    engine::Layer* layer_ = nullptr;
+    EnemySalmon* addSalmon() { return addBody<EnemySalmon>({320, 480}); }
 };
 
 TEST_F(Salmon, StartsWithItsPictureAndDefaults) {
@@ -91,7 +66,7 @@ TEST_F(Salmon, FirstThreeAttacksAreRoeFlaresOneAndAHalfSecondsApartAndTheRedStay
             for (std::size_t i = seen; i < registered().size(); ++i) {
                 auto* ball = dynamic_cast<EnemySprite*>(registered().at(i));
                 ASSERT_NE(ball, nullptr);
-                EXPECT_EQ(ball->getTag(), 5);
+                EXPECT_EQ(ball->getTag(), ObjectKind::kBody);
                 EXPECT_EQ(ball->getHitR(), 100);
                 EXPECT_EQ(ball->getDamage(), 10);
                 EXPECT_FLOAT_EQ(ball->getScale(), 0.5f);
@@ -168,8 +143,8 @@ TEST_F(Salmon, FiveDeadEventsSinkItFiveTimesAsFarThenTagHundredIgnoresMore) {
     EXPECT_NEAR(s->getPosition().y, 480 - 5 * 1000, 10 * 5);
     h_.advance(5.1f);
     EXPECT_NEAR(s->getPosition().y, 480 - 10000, 0.5);
-    EXPECT_EQ(s->getTag(), 100);
-    EXPECT_EQ(s->getParent(), layer_);  // tag 100 removes nothing outside the object layer
+    EXPECT_EQ(s->getTag(), ObjectKind::kRemove);
+    EXPECT_EQ(s->getParent(), layer_);  // kRemove removes nothing outside the object layer
 
     raiseSalmonDead();
     h_.advance(2.0f);
@@ -234,22 +209,22 @@ TEST_F(Salmon, JumpBodyIsArmedFromTheStartAndRamBodyAfterOneSecond) {
     engine::RefPtr<EnemySprite> jump(dynamic_cast<EnemySprite*>(registered().at(0)));
     engine::RefPtr<EnemySprite> ram(dynamic_cast<EnemySprite*>(registered().at(1)));
     ASSERT_TRUE(jump && ram);
-    EXPECT_EQ(jump->getTag(), 300);
+    EXPECT_EQ(jump->getTag(), ObjectKind::kLasting);
     EXPECT_EQ(jump->getHitR(), 400);
     EXPECT_EQ(jump->getDamage(), 5);
     EXPECT_EQ(jump->getPosition(), Vec2(1000, -500));
-    EXPECT_EQ(ram->getTag(), 5);
+    EXPECT_EQ(ram->getTag(), ObjectKind::kBody);
     EXPECT_EQ(ram->getHitR(), 450);
     EXPECT_EQ(ram->getDamage(), 10);
     EXPECT_FLOAT_EQ(ram->getRotation(), -90);
     flush();
 
     h_.advance(0.95f);
-    EXPECT_EQ(ram->getTag(), 5);
+    EXPECT_EQ(ram->getTag(), ObjectKind::kBody);
     EXPECT_EQ(h_.effectCount("se_maoudamashii_explosion05.mp3"), 0);
     h_.advance(0.1f);
-    EXPECT_EQ(ram->getTag(), 300);
-    EXPECT_EQ(jump->getTag(), 300);
+    EXPECT_EQ(ram->getTag(), ObjectKind::kLasting);
+    EXPECT_EQ(jump->getTag(), ObjectKind::kLasting);
     // Both bodies make their sound at 1 s: the jump as it leaps, the ram as it arms.
     EXPECT_EQ(h_.effectCount("se_maoudamashii_explosion05.mp3"), 2);
     h_.advance(0.5f);
@@ -261,7 +236,7 @@ TEST_F(Salmon, MegaVolleyFiresTwoSweepsOfFiveFromTheBody) {
     s->attackMega();
     ASSERT_EQ(registered().size(), 1u);
     engine::RefPtr<EnemySprite> body(dynamic_cast<EnemySprite*>(registered().at(0)));
-    EXPECT_EQ(body->getTag(), 5);
+    EXPECT_EQ(body->getTag(), ObjectKind::kBody);
     flush();
     h_.advance(0.27f);
     ASSERT_EQ(registered().size(), 10u);
@@ -282,11 +257,11 @@ TEST_F(Salmon, MegaVolleyFiresTwoSweepsOfFiveFromTheBody) {
         SCOPED_TRACE(k);
         EXPECT_NEAR(balls[k]->getPosition().x, -400, 1);
         EXPECT_NEAR(balls[k]->getPosition().y, 460 + travel[k], 1);
-        EXPECT_EQ(balls[k]->getTag(), 100);
+        EXPECT_EQ(balls[k]->getTag(), ObjectKind::kRemove);
     }
     EXPECT_EQ(h_.effectCount("se_maoudamashii_battle02.mp3"), 10);
     h_.advance(1.5f);
-    EXPECT_EQ(body->getTag(), 100);
+    EXPECT_EQ(body->getTag(), ObjectKind::kRemove);
 }
 
 // On the real stage: the jump body hurts on the first frame it touches the
@@ -308,7 +283,7 @@ TEST_F(SalmonOnStage, BodiesHurtTheirWayOnlyWhenArmed) {
     h_.step(1);
     status()->setBuoyancy(0);
     status()->setSpeed(0);
-    stage_->getPlayer()->setState(-1);  // the flight stands still
+    stage_->getPlayer()->setState(stage_test::kNoControl);
     const float power0 = status()->getPower();
     const Vec2 player(SC_Main::kPlayerX, SC_Main::kPlayerY);
 

@@ -26,26 +26,9 @@ namespace {
 
 using engine::Vec2;
 
-class Satellite : public ::testing::Test {
+class Satellite : public game_test::BareSceneTest {
 protected:
-    void SetUp() override {
-        GameManager::getInstance().load();
-        layer_ = game_test::runBareScene();
-        h_.step(1);
-    }
-    EnemySatellite* addSatellite() {
-        EnemySatellite* s = EnemySatellite::create();
-        s->setPosition(320, 800);
-        s->setTag(5);
-        layer_->addChild(s);
-        return s;
-    }
-    engine::Vector<engine::Node*>& registered() {
-        return GameManager::getInstance().getGameStatus()->getAddGameObjectList();
-    }
-
-    engine::testing::Harness h_;
-    engine::Layer* layer_ = nullptr;
+    EnemySatellite* addSatellite() { return addBody<EnemySatellite>({320, 800}); }
 };
 
 TEST_F(Satellite, StartsCentredWithItsPictureAndTimer) {
@@ -98,7 +81,7 @@ TEST_F(Satellite, TheBeamsStartApartConvergeAndRaiseFiveEventsAtOnce) {
         engine::Node* beam = s->getChildren().at(i);
         EXPECT_FLOAT_EQ(beam->getPosition().x, w / 2 + 100 * i - 200);
         EXPECT_EQ(beam->getAnchorPoint(), Vec2(0.5f, 1.0f));
-        EXPECT_EQ(beam->getTag(), 5);
+        EXPECT_EQ(beam->getTag(), ObjectKind::kBody);
         beams.emplace_back(beam);
     }
 
@@ -144,7 +127,7 @@ protected:
         useScript({{"", 100, "quiet"}});
         EXPECT_NE(start(plainManta()), nullptr);
         h_.step(1);
-        stage_->getPlayer()->setState(-1);  // the flight stands still
+        stage_->getPlayer()->setState(stage_test::kNoControl);
         status()->setHeight(height);
         status()->setBuoyancy(0);
         status()->setSpeed(0);
@@ -152,7 +135,7 @@ protected:
         const float before = status()->getPower();
         EnemySatellite* s = EnemySatellite::create();
         s->setPosition(satellitePos);
-        s->setTag(5);
+        s->setTag(ObjectKind::kBody);
         putObject(s);
         s->createLaser(satellitePos);
         h_.advance(6.0f);

@@ -164,7 +164,7 @@ TEST_F(Ship, EachShellingMakesFiveTargetsFromThreeDrawsApiece) {
         EXPECT_GE(t->getPositionY(), 200);
         EXPECT_LE(t->getPositionY(), 759);
         EXPECT_EQ(t->getAnchorPoint(), Vec2(0.5f, 0.5f));
-        EXPECT_EQ(t->getTag(), EnemyTag::kHarmless);
+        EXPECT_EQ(t->getTag(), ObjectKind::kHarmless);
         EXPECT_EQ(t->getHitR(), 100);
         EXPECT_EQ(t->getDamage(), 15);
         EXPECT_FLOAT_EQ(t->getScale(), 7.0f);
@@ -195,7 +195,7 @@ TEST_F(Ship, ATargetClosesInHarmlessExplodesArmedForFourTenthsAndRetires) {
                 EXPECT_FLOAT_EQ(t->getScale(), 1.0f) << "target " << i << " shrunk into place";
                 EXPECT_EQ(t->getOpacity(), 255);
             }
-            if (armedAt[i] < 0 && t->getTag() == EnemyTag::kProjectile) {
+            if (armedAt[i] < 0 && t->getTag() == ObjectKind::kProjectile) {
                 armedAt[i] = frame;
                 engine::DrawNode* flash = flashOf(t);
                 ASSERT_NE(flash, nullptr) << "target " << i << " shows its explosion";
@@ -204,7 +204,7 @@ TEST_F(Ship, ATargetClosesInHarmlessExplodesArmedForFourTenthsAndRetires) {
                     << "centred on the mark, whatever its size";
                 EXPECT_LT(flash->getScale(), 0.1f) << "the flash starts from nothing";
             }
-            if (retiredAt[i] < 0 && t->getTag() == EnemyTag::kRemove) retiredAt[i] = frame;
+            if (retiredAt[i] < 0 && t->getTag() == ObjectKind::kRemove) retiredAt[i] = frame;
         }
     }
     for (std::size_t i = 0; i < targets.size(); ++i) {
@@ -250,21 +250,21 @@ protected:
         status()->setBuoyancy(0);
         status()->setAcc(1);
         status()->setSpeed(10);
-        stage_->getPlayer()->setState(-1);
+        stage_->getPlayer()->setState(stage_test::kNoControl);
         return stage;
     }
     EnemyShip* placeShip() {
         EnemyShip* ship = EnemyShip::create();
         ship->setScale(0.8f);
         ship->setPosition(300, 450);
-        ship->setTag(SC_Main::kTagBody);
+        ship->setTag(ObjectKind::kBody);
         putObject(ship);
         return ship;
     }
     std::vector<EnemySprite*> targetsOnLayer() const {
         std::vector<EnemySprite*> out;
         for (engine::Node* c : objectLayer()->getChildren())
-            if (c->getTag() != SC_Main::kTagBody && c->getTag() != SC_Main::kTagKrill)
+            if (c->getTag() != ObjectKind::kBody && c->getTag() != ObjectKind::kKrill)
                 if (auto* e = dynamic_cast<EnemySprite*>(c); e && e->getHitR() == 100)
                     out.push_back(e);
         return out;
@@ -315,11 +315,11 @@ TEST_F(ShipOnStage, ATargetHitWhileArmedVanishesBeforeItsRetiringCall) {
     const float power0 = status()->getPower();
 
     int guard = 0;
-    while (hit->getTag() != EnemyTag::kProjectile && ++guard < 200) {
+    while (hit->getTag() != ObjectKind::kProjectile && ++guard < 200) {
         h_.step(1);
-        ASSERT_NE(hit->getTag(), EnemyTag::kRemove);
+        ASSERT_NE(hit->getTag(), ObjectKind::kRemove);
     }
-    ASSERT_EQ(hit->getTag(), EnemyTag::kProjectile);
+    ASSERT_EQ(hit->getTag(), ObjectKind::kProjectile);
     EXPECT_FLOAT_EQ(status()->getPower(), power0) << "harmless while it closes in";
 
     hit->setPosition(SC_Main::kPlayerX + 20, SC_Main::kPlayerY);
@@ -328,10 +328,10 @@ TEST_F(ShipOnStage, ATargetHitWhileArmedVanishesBeforeItsRetiringCall) {
     EXPECT_EQ(hit->getParent(), nullptr) << "gone at once";
 
     h_.advance(1.5f);
-    EXPECT_EQ(hit->getTag(), EnemyTag::kProjectile) << "its retiring call never ran";
+    EXPECT_EQ(hit->getTag(), ObjectKind::kProjectile) << "its retiring call never ran";
     EXPECT_FLOAT_EQ(status()->getPower(), power0 - 15) << "one hit only";
     EXPECT_EQ(spared->getParent(), nullptr) << "an untouched mark retires on its own";
-    EXPECT_EQ(spared->getTag(), EnemyTag::kRemove);
+    EXPECT_EQ(spared->getTag(), ObjectKind::kRemove);
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ protected:
     bool inObjectLayer(engine::Node* n) const { return n->getParent() == objectLayer(); }
     int krillCount() const {
         int n = 0;
-        for (engine::Node* c : objectLayer()->getChildren()) n += c->getTag() == SC_Main::kTagKrill;
+        for (engine::Node* c : objectLayer()->getChildren()) n += c->getTag() == ObjectKind::kKrill;
         return n;
     }
     static constexpr engine::Vec2 kPlayer{SC_Main::kPlayerX, SC_Main::kPlayerY};
@@ -83,7 +83,7 @@ TEST_F(FrameLoop, HoldingUpClimbsToAccelerationOneAndVerticalSpeedTwenty) {
     ASSERT_NE(startQuiet(mantaById("manta")), nullptr);
     h_.step(1);
     setFlight(0, 0, 0, 10);
-    stage_->getPlayer()->setState(1);
+    stage_->getPlayer()->setState(PlayerState::kUp);
     h_.step(60);
     EXPECT_FLOAT_EQ(status()->getAcc(), 1);
     EXPECT_FLOAT_EQ(status()->getBuoyancy(), 20);
@@ -98,9 +98,9 @@ TEST_F(FrameLoop, SpeedStaysWithinTenAndSpeedMaxWhicheverIsLarger) {
         float expected;
     };
     const Case cases[] = {
-        {"up slows to the floor of 10", 0, 1, 30, 12, 10},
-        {"down speeds up to speedMax", 0, 2, 30, 10, 30},
-        {"no button, speedMax 5", 0, 0, 5, 0, 5},
+        {"up slows to the floor of 10", 0, PlayerState::kUp, 30, 12, 10},
+        {"down speeds up to speedMax", 0, PlayerState::kDown, 30, 10, 30},
+        {"no button, speedMax 5", 0, PlayerState::kNone, 5, 0, 5},
         {"slider speeding up, speedMax 5", 1, 100, 5, 0, 10},
         {"slider slowing down, speedMax 5", 1, 0, 5, 8, 5},
     };
@@ -128,8 +128,8 @@ TEST_F(FrameLoop, AltitudeLandsExactlyOnItsLimits) {
         float expectedHeight, expectedBuoyancy;
     };
     const Case cases[] = {
-        {1, 1990, 20, 1, 2000, 10},
-        {2, 5, -20, -1, 0, -5},
+        {PlayerState::kUp, 1990, 20, 1, 2000, 10},
+        {PlayerState::kDown, 5, -20, -1, 0, -5},
     };
     ASSERT_NE(startQuiet(mantaById("manta")), nullptr);
     h_.step(1);
@@ -153,7 +153,7 @@ TEST_F(FrameLoop, KrillIsCollectedCloserThanHundredTimesTheHitFactor) {
         ASSERT_NE(stage, nullptr);
         h_.step(1);
         engine::Sprite* krill = engine::Sprite::create("okiami.png");
-        krill->setTag(SC_Main::kTagKrill);
+        krill->setTag(ObjectKind::kKrill);
         krill->setPosition(kPlayer + engine::Vec2(0, c.offset));
         engine::RefPtr<engine::Sprite> keep(krill);
         putObject(krill);
@@ -170,7 +170,7 @@ TEST_F(FrameLoop, CollectingKrillAtFullPowerStillCountsPlaysAndUpdatesTheCounter
     h_.step(1);
     ASSERT_FLOAT_EQ(status()->getPower(), 1000);
     engine::Sprite* krill = engine::Sprite::create("okiami.png");
-    krill->setTag(SC_Main::kTagKrill);
+    krill->setTag(ObjectKind::kKrill);
     krill->setPosition(kPlayer);
     putObject(krill);
     const auto effects = h_.audio().effectsStarted;
@@ -187,11 +187,11 @@ TEST_F(FrameLoop, ProjectilesHitOnceLastingOnesAndBeamsEveryFrame) {
     ASSERT_NE(startQuiet(mantaById("manta")), nullptr);
     h_.step(1);
     setFlight(1000, 0, 1, 10);
-    stage_->getPlayer()->setState(-1);  // an unknown state: the flight stands still
-    EnemySprite* once = hazard(SC_Main::kTagProjectile, kPlayer, 50, 7);
-    EnemySprite* lasting = hazard(SC_Main::kTagLasting, kPlayer, 50, 11);
-    EnemySprite* beam = hazard(SC_Main::kTagBeam, {600, SC_Main::kPlayerY + 40}, 50, 3);
-    EnemySprite* missBeam = hazard(SC_Main::kTagBeam, {600, SC_Main::kPlayerY + 60}, 50, 1000);
+    stage_->getPlayer()->setState(stage_test::kNoControl);
+    EnemySprite* once = hazard(ObjectKind::kProjectile, kPlayer, 50, 7);
+    EnemySprite* lasting = hazard(ObjectKind::kLasting, kPlayer, 50, 11);
+    EnemySprite* beam = hazard(ObjectKind::kBand, {600, SC_Main::kPlayerY + 40}, 50, 3);
+    EnemySprite* missBeam = hazard(ObjectKind::kBand, {600, SC_Main::kPlayerY + 60}, 50, 1000);
     engine::RefPtr<EnemySprite> keep(once);
     for (EnemySprite* e : {once, lasting, beam, missBeam}) putObject(e);
 
@@ -209,9 +209,9 @@ TEST_F(FrameLoop, ProjectilesHitOnceLastingOnesAndBeamsEveryFrame) {
 TEST_F(FrameLoop, OnlyDirectChildrenOfTheObjectLayerAreHitTested) {
     ASSERT_NE(startQuiet(mantaById("manta")), nullptr);
     h_.step(1);
-    EnemySprite* body = hazard(SC_Main::kTagBody, kPlayer, 500, 500);
-    body->addChild(hazard(SC_Main::kTagBeam, {0, 0}, 1000, 50));
-    body->addChild(hazard(SC_Main::kTagProjectile, {0, 0}, 1000, 50));
+    EnemySprite* body = hazard(ObjectKind::kBody, kPlayer, 500, 500);
+    body->addChild(hazard(ObjectKind::kBand, {0, 0}, 1000, 50));
+    body->addChild(hazard(ObjectKind::kProjectile, {0, 0}, 1000, 50));
     putObject(body);
     h_.step(5);
     EXPECT_FLOAT_EQ(status()->getPower(), 1000);
@@ -221,11 +221,11 @@ TEST_F(FrameLoop, OnlyDirectChildrenOfTheObjectLayerAreHitTested) {
 TEST_F(FrameLoop, TagHundredLeavesTheObjectLayerAndLayerTwoOnly) {
     ASSERT_NE(startQuiet(mantaById("manta")), nullptr);
     h_.step(1);
-    engine::Node* a = hazard(SC_Main::kTagRemove, {500, 500}, 0, 0);
-    engine::Node* b = hazard(SC_Main::kTagRemove, {510, 500}, 0, 0);
-    engine::Node* keepMe = hazard(SC_Main::kTagBody, {520, 500}, 0, 0);
-    engine::Node* inTwo = hazard(SC_Main::kTagRemove, {0, 0}, 0, 0);
-    engine::Node* inThree = hazard(SC_Main::kTagRemove, {0, 0}, 0, 0);
+    engine::Node* a = hazard(ObjectKind::kRemove, {500, 500}, 0, 0);
+    engine::Node* b = hazard(ObjectKind::kRemove, {510, 500}, 0, 0);
+    engine::Node* keepMe = hazard(ObjectKind::kBody, {520, 500}, 0, 0);
+    engine::Node* inTwo = hazard(ObjectKind::kRemove, {0, 0}, 0, 0);
+    engine::Node* inThree = hazard(ObjectKind::kRemove, {0, 0}, 0, 0);
     engine::RefPtr<engine::Node> ra(a), rb(b), r2(inTwo);
     putObject(a);
     putObject(b);
@@ -244,15 +244,15 @@ TEST_F(FrameLoop, ObjectsLeaveAtTheLeftEdgeByTheirUnscaledWidth) {
     ASSERT_NE(startQuiet(mantaById("manta")), nullptr);
     h_.step(1);
     setFlight(1000, 0, 1, 10);
-    stage_->getPlayer()->setState(-1);
+    stage_->getPlayer()->setState(stage_test::kNoControl);
     // Content width 100, drawn 300 wide: the unscaled width counts.
-    EnemySprite* cloud = hazard(SC_Main::kTagCloud, {-90, 900}, 0, 0);
+    EnemySprite* cloud = hazard(ObjectKind::kHarmless, {-90, 900}, 0, 0);
     cloud->setTextureRect(engine::Rect(0, 0, 100, 10));
     cloud->setScale(3);
-    EnemySprite* gone = hazard(SC_Main::kTagCloud, {-101, 900}, 0, 0);
+    EnemySprite* gone = hazard(ObjectKind::kHarmless, {-101, 900}, 0, 0);
     gone->setTextureRect(engine::Rect(0, 0, 100, 10));
     gone->setScale(3);
-    EnemySprite* body = hazard(SC_Main::kTagBody, {-5000, 900}, 0, 0);
+    EnemySprite* body = hazard(ObjectKind::kBody, {-5000, 900}, 0, 0);
     engine::RefPtr<EnemySprite> keep(gone);
     for (EnemySprite* e : {cloud, gone, body}) putObject(e);
     h_.step(1);
@@ -296,7 +296,7 @@ TEST_F(FrameLoop, KrillGroupsFollowTheRandomParityAndTheirHeight) {
             const float fi = static_cast<float>(i);
             EXPECT_FLOAT_EQ(list.at(i)->getPositionX(), 1000 + c.dx * fi) << c.height;
             EXPECT_FLOAT_EQ(list.at(i)->getPositionY(), c.height + c.dh * fi - 300) << c.height;
-            EXPECT_EQ(list.at(i)->getTag(), SC_Main::kTagKrill);
+            EXPECT_EQ(list.at(i)->getTag(), ObjectKind::kKrill);
         }
         EXPECT_FLOAT_EQ(stage_->getOkiamiHeight(), c.height + 5 * c.dh);
         EXPECT_FLOAT_EQ(stage_->getMeterOkiamiMax(), c.meterMax);
@@ -315,7 +315,7 @@ TEST_F(FrameLoop, KrillGroupsJoinTheObjectLayerAfterAThousandUnitsOfFlight) {
     ASSERT_NE(startQuiet(mantaById("manta")), nullptr);
     h_.step(1);
     setFlight(1000, 0, 1, 10);
-    stage_->getPlayer()->setState(-1);
+    stage_->getPlayer()->setState(stage_test::kNoControl);
     stage_->setMeterOkiami(0);
     h_.step(100);  // 100 frames at speed 10 reach the meter's 1000, not more
     EXPECT_EQ(krillCount(), 0);
@@ -327,11 +327,11 @@ TEST_F(FrameLoop, TheDefeatFrameStillRemovesAndFlushesThenNothingMoves) {
     ASSERT_NE(startQuiet(mantaById("manta")), nullptr);
     h_.step(1);
     status()->setPower(5);
-    putObject(hazard(SC_Main::kTagProjectile, kPlayer, 50, 10));
-    engine::Node* marked = hazard(SC_Main::kTagRemove, {500, 500}, 0, 0);
+    putObject(hazard(ObjectKind::kProjectile, kPlayer, 50, 10));
+    engine::Node* marked = hazard(ObjectKind::kRemove, {500, 500}, 0, 0);
     engine::RefPtr<engine::Node> keepMarked(marked);
     putObject(marked);
-    EnemySprite* late = hazard(SC_Main::kTagCloud, {400, 700}, 0, 0);
+    EnemySprite* late = hazard(ObjectKind::kHarmless, {400, 700}, 0, 0);
     engine::RefPtr<EnemySprite> keepLate(late);  // outlives the stage's replacement
     status()->addGameObjectList(late);
     h_.step(1);

@@ -110,12 +110,6 @@ protected:
         max->setIdxStory(0);
         max->step();
     }
-    std::vector<JavaCallRecord> callsTo(const std::string& method) const {
-        std::vector<JavaCallRecord> out;
-        for (const JavaCallRecord& call : h_.javaCalls())
-            if (call.method == method) out.push_back(call);
-        return out;
-    }
 
     Harness h_;
     AppDelegate app_;
@@ -282,7 +276,7 @@ TEST_F(MaxFortune, AVisitDealsTurnsReadsSharesAndPays) {
 
     ASSERT_TRUE(h_.tap("btnShare"));
     h_.step(1);
-    const auto tweets = callsTo("tweet");
+    const auto tweets = h_.javaCallsTo("tweet");
     ASSERT_EQ(tweets.size(), 1u);
     EXPECT_EQ(tweets[0].args.at(0),
               SnsInterface::shareMessage("A heart is much!\nBut... don't be careless!"));

@@ -125,9 +125,9 @@ TEST_F(Narration, ConversationsSwitchAttacksHeaderStatusAndKrill) {
                {"off", 1, "fight"},
                {"", 10, "end"}});
     ASSERT_NE(start("manta"), nullptr);
-    EnemySprite* body = putEnemy(SC_Main::kTagBody, true);
-    EnemySprite* shot = putEnemy(SC_Main::kTagProjectile, true);
-    EnemySprite* cloud = putEnemy(SC_Main::kTagCloud, true);
+    EnemySprite* body = putEnemy(ObjectKind::kBody, true);
+    EnemySprite* shot = putEnemy(ObjectKind::kProjectile, true);
+    EnemySprite* cloud = putEnemy(ObjectKind::kHarmless, true);
     const float statusUp = stage_->getSpStatus()->getPositionY();
 
     h_.step(1);

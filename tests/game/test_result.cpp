@@ -116,15 +116,10 @@ protected:
         auto* label = find<engine::ui::Text>(path);
         return label ? label->getString() : "<no " + path + ">";
     }
-    std::vector<JavaCallRecord> callsTo(const std::string& method) const {
-        std::vector<JavaCallRecord> out;
-        for (const JavaCallRecord& call : h_.javaCalls())
-            if (call.method == method) out.push_back(call);
-        return out;
-    }
     std::vector<std::string> pagesOpened() const {
         std::vector<std::string> out;
-        for (const JavaCallRecord& call : callsTo("openBrowser")) out.push_back(call.args.at(0));
+        for (const JavaCallRecord& call : h_.javaCallsTo("openBrowser"))
+            out.push_back(call.args.at(0));
         return out;
     }
 
@@ -506,13 +501,13 @@ TEST_F(ResultScreen, RankingSubmitsTheTotalHighScoreToBoardZero) {
 
     ASSERT_TRUE(h_.tap("btnRanking"));
     EXPECT_NE(h_.find("LA_RankingDialog"), nullptr) << "no saved name: the name entry opens";
-    EXPECT_TRUE(callsTo("signupAndSendRanking").empty());
+    EXPECT_TRUE(h_.javaCallsTo("signupAndSendRanking").empty());
 
     manager_.saveRankingName("kuma");
     open(SC_Result::kGameOver, 120);
     h_.advance(1.2f);
     ASSERT_TRUE(h_.tap("btnRanking"));
-    const auto calls = callsTo("signupAndSendRanking");
+    const auto calls = h_.javaCallsTo("signupAndSendRanking");
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].args, (std::vector<std::string>{"kuma", "300", "0"}));
 }
@@ -538,9 +533,9 @@ TEST_F(ResultScreen, ShareSendsTheTextOfTheResultInTheDevicesLanguageWithTheStor
         manager_.getGameStatus()->setScPath("/data/shot.jpg");
         open(c.type, 42);
         h_.advance(1.2f);
-        const std::size_t before = callsTo("tweet").size();
+        const std::size_t before = h_.javaCallsTo("tweet").size();
         ASSERT_TRUE(h_.tap("btnShare"));
-        const auto calls = callsTo("tweet");
+        const auto calls = h_.javaCallsTo("tweet");
         ASSERT_EQ(calls.size(), before + 1);
         EXPECT_EQ(calls.back().args,
                   (std::vector<std::string>{SnsInterface::shareMessage(c.text), "/data/shot.jpg"}));
@@ -553,7 +548,7 @@ TEST_F(ResultScreen, ShareAfterAFailedCaptureStillReachesTheHostWithAnEmptyPath)
     open(SC_Result::kGameOver, 7);
     h_.advance(1.2f);
     ASSERT_TRUE(h_.tap("btnShare"));
-    const auto calls = callsTo("tweet");
+    const auto calls = h_.javaCallsTo("tweet");
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].args.at(1), "");
 }
@@ -565,7 +560,7 @@ TEST_F(ResultScreen, SaveScAndTweetSharesTheFreshClearShot) {
     h_.step(2);
     const std::string path = manager_.getGameStatus()->getScPath();
     EXPECT_NE(path.find(BELLORY_SCREENSHOT_CLEAR_FILE), std::string::npos) << path;
-    const auto calls = callsTo("tweet");
+    const auto calls = h_.javaCallsTo("tweet");
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].args, (std::vector<std::string>{SnsInterface::shareMessage("abc"), path}));
 }

@@ -115,7 +115,7 @@ TEST_F(StageRun, AHazardOnThePlayersBandLosesTheRunToTheResult) {
     h_.advance(3);
     // As an enemy does: build the hazard off-stage and register it.
     EnemySprite* beam = EnemySprite::create();
-    beam->setTag(SC_Main::kTagBeam);
+    beam->setTag(ObjectKind::kBand);
     beam->setPosition(320, SC_Main::kPlayerY);
     beam->setHitR(100);
     beam->setDamage(1);

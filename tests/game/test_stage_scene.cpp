@@ -150,17 +150,17 @@ TEST_F(StageScene, ButtonZonesActOnlyOnPressesInsideWhileTheRunGoesOn) {
         {down->getContentSize().width / 2, down->getContentSize().height / 2});
 
     h_.touchBegin(upCentre);
-    EXPECT_EQ(stage->getPlayer()->getState(), 1);
+    EXPECT_EQ(stage->getPlayer()->getState(), PlayerState::kUp);
     EXPECT_EQ(up->getOpacity(), 100);
     h_.touchEnd(upCentre);
-    EXPECT_EQ(stage->getPlayer()->getState(), 0);
+    EXPECT_EQ(stage->getPlayer()->getState(), PlayerState::kNone);
     EXPECT_EQ(up->getOpacity(), 255);
 
     h_.touchBegin(downCentre);
-    EXPECT_EQ(stage->getPlayer()->getState(), 2);
+    EXPECT_EQ(stage->getPlayer()->getState(), PlayerState::kDown);
     EXPECT_EQ(down->getOpacity(), 100);
     h_.touchEnd(downCentre);
-    EXPECT_EQ(stage->getPlayer()->getState(), 0);
+    EXPECT_EQ(stage->getPlayer()->getState(), PlayerState::kNone);
 
     // Outside both zones: not claimed, nothing changes.
     engine::EventListenerTouchOneByOne* listener = stage->setCtrlListener(1);
@@ -168,17 +168,17 @@ TEST_F(StageScene, ButtonZonesActOnlyOnPressesInsideWhileTheRunGoesOn) {
     EXPECT_FALSE(listener->onTouchBegan(outside, nullptr));
     h_.touchBegin({320, 600});
     h_.touchEnd({320, 600});
-    EXPECT_EQ(stage->getPlayer()->getState(), 0);
+    EXPECT_EQ(stage->getPlayer()->getState(), PlayerState::kNone);
     EXPECT_EQ(up->getOpacity(), 255);
 
     // After the run has ended a press inside is claimed and changes nothing.
     stage->setUpdateFlag(false);
     EXPECT_TRUE(listener->onTouchBegan(engine::Touch::create(91, upCentre), nullptr));
     h_.touchBegin(downCentre);
-    EXPECT_EQ(stage->getPlayer()->getState(), 0);
+    EXPECT_EQ(stage->getPlayer()->getState(), PlayerState::kNone);
     EXPECT_EQ(down->getOpacity(), 255);
     h_.touchEnd(downCentre);
-    EXPECT_EQ(stage->getPlayer()->getState(), 0);
+    EXPECT_EQ(stage->getPlayer()->getState(), PlayerState::kNone);
 }
 
 TEST_F(StageScene, SkipShortensTheLineHidesTheButtonAndShowsAgainAtTheNextConversation) {

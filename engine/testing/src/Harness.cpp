@@ -225,4 +225,11 @@ std::vector<JavaCallRecord> Harness::javaCalls() const {
     return out;
 }
 
+std::vector<JavaCallRecord> Harness::javaCallsTo(const std::string& method) const {
+    std::vector<JavaCallRecord> out;
+    for (JavaCallRecord& call : javaCalls())
+        if (call.method == method) out.push_back(std::move(call));
+    return out;
+}
+
 }  // namespace engine::testing

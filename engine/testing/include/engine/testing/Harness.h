@@ -78,6 +78,18 @@ public:
             if (auto* layer = dynamic_cast<T*>(child)) return layer;
         return nullptr;
     }
+    // Steps until the screen is T, at most maxSeconds of game time; true when it
+    // came. eachFrame, when given, runs before every frame stepped while waiting.
+    template <class T>
+    bool waitForScreen(float maxSeconds, const std::function<void()>& eachFrame = {}) {
+        return stepUntil(
+            [&] {
+                if (screen<T>()) return true;
+                if (eachFrame) eachFrame();
+                return false;
+            },
+            maxSeconds);
+    }
     // Node by name path ("spHeader/btnSkip"): each name is searched breadth-first
     // below the previous match, starting at the running scene, then the overlay.
     Node* find(const std::string& path) const;
@@ -102,6 +114,8 @@ public:
     // the effect records the audio state keeps (the newest 1024).
     int effectCount(const std::string& name) const;
     std::vector<JavaCallRecord> javaCalls() const;
+    // The calls of one host method, in order.
+    std::vector<JavaCallRecord> javaCallsTo(const std::string& method) const;
     const std::vector<std::string>& logLines() const { return logLines_; }
     // True when a log line contains the text.
     bool logged(const std::string& text) const;
