@@ -31,6 +31,7 @@ public:
 
     // A scene with a physics world holding one take-off; arg is not used.
     static engine::Scene* createScene(const std::string& arg);
+    using engine::Layer::init;
     bool init(const std::string& arg);
     // Lets go of the pictures decoded ahead that were not taken.
     void onExit() override;

@@ -54,6 +54,7 @@ public:
     // kGameClear). When the layer cannot be made the scene is returned empty.
     static engine::Scene* createScene(int type);
     // False only when the base layer's set-up fails.
+    using engine::Layer::init;
     bool init(int type);
 
     // Captures the clear screenshot, stores its path in the run status ("" on
