@@ -36,6 +36,7 @@ public:
     virtual void setBg2(engine::Sprite* sprite) { bg2_ = sprite; }
 
     // picture "" makes a picture-less strip. Always true once the sprite is set up.
+    using engine::Sprite::init;
     bool init(const std::string& picture, float ratioX, float ratioY, bool selfMove);
     // One scroll step in design units (normally dx < 0: the world moves left).
     virtual void move(float dx, float dy);

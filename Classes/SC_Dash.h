@@ -33,6 +33,7 @@ public:
     static engine::Scene* createScene(const std::string& arg);
     // The layer alone, autoreleased; null when it cannot be made.
     using create_func<SC_Dash>::create;
+    using engine::Layer::init;
     bool init(const std::string& arg);
     // Lets go of the pictures decoded ahead that were not taken.
     void onExit() override;

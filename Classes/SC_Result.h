@@ -56,6 +56,7 @@ public:
     // The layer alone, autoreleased; null when it cannot be made.
     using create_func<SC_Result>::create;
     // False only when the base layer's set-up fails.
+    using engine::Layer::init;
     bool init(int type);
 
     // Captures the clear screenshot, stores its path in the run status ("" on

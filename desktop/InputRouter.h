@@ -137,7 +137,6 @@ private:
     static constexpr std::int64_t kMouseSource = INT64_MIN;
     static constexpr std::int64_t kMapSourceBase = INT64_MIN + 1;
     std::map<std::int64_t, engine::Touch*> touches_;  // retained
-    int nextTouchId_ = 0;
 
     // Keys whose press went to the game, so their release does too (and no other).
     std::set<HostKey> pressedKeys_;

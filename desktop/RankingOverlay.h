@@ -65,6 +65,7 @@ public:
     // Removes the overlay from the screen at once (also while the director is paused).
     void close();
 
+    using engine::Node::init;
     bool init(const RankingView& view);
 
 private:

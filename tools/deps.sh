@@ -12,7 +12,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-vlgothic xvfb xauth
   desktop-file-utils appstream
-  clang libclang-rt-14-dev llvm
+  clang libclang-rt-14-dev llvm clang-format
 )
 # Only the asset tools use these: Resources/ is committed, so the game never needs them.
 art_packages=(

@@ -3,6 +3,7 @@
 # each test binary whole, shuffled and repeated. Installs missing Debian packages first.
 #   bash tools/test.sh             the normal build (build/default)
 #   bash tools/test.sh --sanitize  the AddressSanitizer + UBSan build (build/sanitize)
+# BELLORY_WERROR=ON makes warnings errors in the normal build (CI sets it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,7 +15,11 @@ case "${1:-}" in
 esac
 
 bash tools/deps.sh
-cmake --preset "$preset" >/dev/null
+werror=()
+if [ "$preset" = default ] && [ -n "${BELLORY_WERROR:-}" ]; then
+  werror=(-DBELLORY_WERROR="$BELLORY_WERROR")
+fi
+cmake --preset "$preset" "${werror[@]}" >/dev/null
 cmake --build --preset "$preset"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"

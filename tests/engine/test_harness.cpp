@@ -41,7 +41,7 @@ TEST(HarnessStepUntil, StepsUntilThePredicateHoldsOrTheTimeIsUp) {
           Case{"no time at all", 1, 0.0f, false, 0}}) {
         SCOPED_TRACE(c.name);
         Harness h;
-        const auto frames = [&h] { return engine::Director::getInstance()->getTotalFrames(); };
+        const auto frames = [] { return engine::Director::getInstance()->getTotalFrames(); };
         EXPECT_EQ(
             h.stepUntil([&] { return frames() >= std::uint64_t(c.trueFromFrame); }, c.maxSeconds),
             c.result);

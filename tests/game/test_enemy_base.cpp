@@ -30,6 +30,7 @@ public:
         auto* enemy = new (std::nothrow) PictureEnemy();
         return engine::finishCreate(enemy, enemy && enemy->init(file));
     }
+    using EnemySprite::init;
     bool init(const std::string& file) {
         if (!EnemySprite::init() || !initWithImage(file)) return false;
         setHitR(50);

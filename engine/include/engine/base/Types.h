@@ -84,6 +84,9 @@ inline constexpr Rect Rect::ZERO{};
 
 struct Color3B {
     std::uint8_t r = 255, g = 255, b = 255;
+    // Spelled out, as for Color4B: clang 14 has no Color3B(r, g, b) for an aggregate.
+    constexpr Color3B() = default;
+    constexpr Color3B(std::uint8_t r_, std::uint8_t g_, std::uint8_t b_) : r(r_), g(g_), b(b_) {}
     constexpr bool operator==(const Color3B&) const = default;
 
     static const Color3B WHITE, BLACK, RED, GREEN, BLUE, YELLOW, GRAY;
