@@ -145,10 +145,9 @@ void EnemyLaser::createLaser(const engine::Vec2& /*position*/) {
     flash->setPosition(kMuzzleX, kMuzzleY);
     flash->setAnchorPoint({0.0f, 0.5f});
     flash->setTag(ObjectKind::kBody);
-    flash->runAction(engine::Sequence::create(engine::ScaleTo::create(0.3f, 3.0f),
-                                              engine::DelayTime::create(0.2f),
-                                              engine::CallFunc::create([] {}),
-                                              engine::RemoveSelf::create()));
+    flash->runAction(engine::Sequence::create(
+        engine::ScaleTo::create(0.3f, 3.0f), engine::DelayTime::create(0.2f),
+        engine::CallFunc::create([] {}), engine::RemoveSelf::create()));
     addChild(flash);
 
     SoundUtil::getInstance().playSE(kLaserSound);
@@ -162,9 +161,9 @@ void EnemyLaser::createMiniLaser(const engine::Vec2& position, int damage) {
     dart->setHitR(50);
     dart->setDamage(damage);
     // No remove step: the stage takes the dart after a hit or past the left edge.
-    dart->runAction(engine::Sequence::create(
-        engine::MoveBy::create(1.5f, {-1000, 0}),
-        engine::CallFunc::create([dart] { dart->setFlagDelete(true); })));
+    dart->runAction(
+        engine::Sequence::create(engine::MoveBy::create(1.5f, {-1000, 0}),
+                                 engine::CallFunc::create([dart] { dart->setFlagDelete(true); })));
     registerHazard(dart);
     SoundUtil::getInstance().playSE(kLaserSound);
 }

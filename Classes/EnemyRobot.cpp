@@ -4,8 +4,8 @@
 #include "GameStatus.h"
 #include "SoundUtil.h"
 
-#include <engine/base/Random.h>
 #include <engine/action/Actions.h>
+#include <engine/base/Random.h>
 #include <engine/scene/DrawNode.h>
 
 #include <cstdlib>

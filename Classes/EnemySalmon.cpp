@@ -3,8 +3,8 @@
 #include "CustomEvent.h"
 #include "SoundUtil.h"
 
-#include <engine/base/Random.h>
 #include <engine/action/Actions.h>
+#include <engine/base/Random.h>
 #include <engine/event/EventDispatcher.h>
 #include <engine/event/EventListener.h>
 #include <engine/scene/DrawNode.h>

@@ -2,8 +2,8 @@
 
 #include "SoundUtil.h"
 
-#include <engine/base/Random.h>
 #include <engine/action/Actions.h>
+#include <engine/base/Random.h>
 #include <engine/scene/DrawNode.h>
 
 #include <cstdlib>

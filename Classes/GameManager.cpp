@@ -496,8 +496,9 @@ void GameManager::onRankingSignup(bool accepted) {
         return;
     }
     // Resending a refused name would only be refused again: ask on the next visit.
-    engine::log("GameManager: the ranking refused the name; it is not kept and the next "
-                "visit asks again");
+    engine::log(
+        "GameManager: the ranking refused the name; it is not kept and the next "
+        "visit asks again");
     if (loadRankingName() == name) saveRankingName("");
 }
 

@@ -1,8 +1,8 @@
 #include "RunStateHash.h"
 
+#include "BackGroundSprite.h"
 #include "GameManager.h"
 #include "GameStatus.h"
-#include "BackGroundSprite.h"
 #include "SC_Main.h"
 
 #include <engine/base/Random.h>

@@ -9,9 +9,9 @@
 #include "SoundUtil.h"
 #include "Utils.h"
 
-#include <engine/base/Random.h>
 #include <engine/action/Actions.h>
 #include <engine/base/Log.h>
+#include <engine/base/Random.h>
 #include <engine/base/RefPtr.h>
 #include <engine/core/Application.h>
 #include <engine/core/Director.h>
@@ -212,7 +212,7 @@ void SC_Alice::showResult() {
         gm.showRanking(this, kRankingBoard, gm.loadAliceHiscore());
     });
     Utils::onReleased(child<engine::ui::Button>(scope, kResultLayout, "btnApp"),
-               [] { SnsInterface::openBrowser(BELLORY_URL_DEVELOPER_PAGE); });
+                      [] { SnsInterface::openBrowser(BELLORY_URL_DEVELOPER_PAGE); });
 
     engine::ui::Text* count = nullptr;
     if (auto* found = child<engine::ui::Text>(scope, kResultLayout, "lbOkiami")) {

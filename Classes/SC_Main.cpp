@@ -14,9 +14,9 @@
 #include "SoundUtil.h"
 #include "Utils.h"
 
-#include <engine/base/Random.h>
 #include <engine/action/Actions.h>
 #include <engine/base/Log.h>
+#include <engine/base/Random.h>
 #include <engine/core/Director.h>
 #include <engine/event/EventDispatcher.h>
 #include <engine/event/EventListener.h>
@@ -205,8 +205,8 @@ void SC_Main::buildLayers() {
     const bool newYear = GameManager::getInstance().isNewYearManta();
     for (const LayerRow& row : kLayers) {
         if (row.newYearOnly && !newYear) continue;
-        BackGroundSprite* strip =
-            BackGroundSprite::create(std::string(row.picture), row.ratioX, row.ratioY, row.selfMove);
+        BackGroundSprite* strip = BackGroundSprite::create(std::string(row.picture), row.ratioX,
+                                                           row.ratioY, row.selfMove);
         bgBase_->addLayer(strip, row.tag, engine::Vec2(row.x, row.y));
     }
 }
@@ -683,9 +683,10 @@ void SC_Main::updateNaration() {
         // A script without an "ending" line: the stage flies on without narration.
         if (!narrationExhausted_) {
             narrationExhausted_ = true;
-            engine::log("SC_Main: the narration ran past its last line (%d lines) without "
-                        "\"ending\"; no more lines play",
-                        static_cast<int>(list.size()));
+            engine::log(
+                "SC_Main: the narration ran past its last line (%d lines) without "
+                "\"ending\"; no more lines play",
+                static_cast<int>(list.size()));
         }
         updateNarationMax_ = INFINITY;
         return;
@@ -712,9 +713,10 @@ void SC_Main::updateNaration() {
 
 bool SC_Main::requireMade(const void* object, const char* what, const char* eventId) {
     if (object) return true;
-    engine::log("SC_Main: narration line %d: \"%s\" needs %s, which no earlier event made; "
-                "skipped",
-                idxStory_, eventId, what);
+    engine::log(
+        "SC_Main: narration line %d: \"%s\" needs %s, which no earlier event made; "
+        "skipped",
+        idxStory_, eventId, what);
     return false;
 }
 
@@ -910,20 +912,20 @@ void SC_Main::eventAttackRobot2() {
         !requireMade(enemyRobot_, "the robot", "AttackRobot2"))
         return;
     engine::RefPtr<EnemyRobot> robot(enemyRobot_);
-    maxShip_->runAction(engine::Sequence::create(
-        engine::ScaleTo::create(0.3f, 0), engine::CallFunc::create([robot] {
-            robot->setMode(ROBOT_MODE_MAX);
-            robot->setFlagAttack(true);
-            robot->transMax();
-        })));
+    maxShip_->runAction(engine::Sequence::create(engine::ScaleTo::create(0.3f, 0),
+                                                 engine::CallFunc::create([robot] {
+                                                     robot->setMode(ROBOT_MODE_MAX);
+                                                     robot->setFlagAttack(true);
+                                                     robot->transMax();
+                                                 })));
 }
 
 void SC_Main::eventShakeRobot() {
     if (!requireMade(enemyRobot_, "the robot", "ShakeRobot")) return;
     auto step = [](float dx) { return engine::MoveBy::create(0.05f, {dx, 0}); };
-    enemyRobot_->runAction(engine::RepeatForever::create(engine::Sequence::create(
-        engine::DelayTime::create(0.3f), step(-20), step(40), step(-20), step(-20), step(40),
-        step(-20), engine::DelayTime::create(0.3f))));
+    enemyRobot_->runAction(engine::RepeatForever::create(
+        engine::Sequence::create(engine::DelayTime::create(0.3f), step(-20), step(40), step(-20),
+                                 step(-20), step(40), step(-20), engine::DelayTime::create(0.3f))));
 }
 
 void SC_Main::eventSalmonAppear() {
@@ -955,7 +957,8 @@ void SC_Main::eventAttackSatellite() {
     satellite->setTag(ObjectKind::kBody);
     satellite->setPosition(320, 4000.0f - lineHeight_);
     objectLayer_->addChild(satellite);
-    if (requireMade(enemySalmon_, "the salmon", "AttackSatellite")) enemySalmon_->setStopAttack(true);
+    if (requireMade(enemySalmon_, "the salmon", "AttackSatellite"))
+        enemySalmon_->setStopAttack(true);
 }
 
 // ---- end of run ------------------------------------------------------------------------
@@ -977,9 +980,9 @@ void SC_Main::gameClear() {
         merry->setOpacity(0);
         merry->setScale(0.7f);
         getLayer(kLayerBackSky)->addChild(merry);
-        merry->runAction(engine::Sequence::create(
-            engine::FadeIn::create(1), engine::DelayTime::create(1),
-            engine::CallFunc::create([this] { saveSCwithClear(); })));
+        merry->runAction(
+            engine::Sequence::create(engine::FadeIn::create(1), engine::DelayTime::create(1),
+                                     engine::CallFunc::create([this] { saveSCwithClear(); })));
     } else if (gm.isNewYearManta()) {
         player_->showMsgClear();
         player_->runAction(engine::Sequence::create(

@@ -63,33 +63,69 @@ struct FortuneGroup {
 };
 
 const FortuneGroup kFortunes[] = {
-    {1, 1, 1, 0, "ハートが・・・１つだけか・・・\n", "Heart is only 1...\n",
-     {"%sでも俺がいるぜマイフレンド！", "%s人間の心臓は１つだし問題ないぜ！", "%s・・・・・・１つか・・・"},
+    {1,
+     1,
+     1,
+     0,
+     "ハートが・・・１つだけか・・・\n",
+     "Heart is only 1...\n",
+     {"%sでも俺がいるぜマイフレンド！", "%s人間の心臓は１つだし問題ないぜ！",
+      "%s・・・・・・１つか・・・"},
      {"%sStill, I'm here!", "%sHuman heart is 1,no problem!", "%s....1....."}},
-    {2, 3, 0, 10, "ハートが少ないから今日はヤバイな！\n", "Be careful today.\n",
+    {2,
+     3,
+     0,
+     10,
+     "ハートが少ないから今日はヤバイな！\n",
+     "Be careful today.\n",
      {"%sでも愛は自分で掴み取るものだぜ！", "%s今日はエイリアン映画でも観てな！",
       "%sまぁ、こういう日もあるってことさ！"},
      {"%sBut\b, you must obtain love!", "%sPlease see an alien movie!",
       "%sThere is also such time!"}},
-    {4, 6, 0, 15, "まぁ悪くはないハートの数だな！\n", "So-so.\n",
+    {4,
+     6,
+     0,
+     15,
+     "まぁ悪くはないハートの数だな！\n",
+     "So-so.\n",
      {"%s今日のおまえはまぁまぁだぜ！", "%s恋愛の相談？自分で頑張れよ！！",
       "%sうん、悪くはないぜマイフレンド！"},
      {"%sSo-so,So-so!", "%sConsultation of love? I don't know!",
       "%sSo-so,So-so! yeah, My friend!!"}},
-    {8, 10, 0, 15, "ハートがたくさんあるぜ！やったな！\n", "A heart is much!\n",
+    {8,
+     10,
+     0,
+     15,
+     "ハートがたくさんあるぜ！やったな！\n",
+     "A heart is much!\n",
      {"%sやった！やった！やったー！！", "%sだからといって油断は禁物だぜ！",
       "%s今日のおまえは比較的マシだぜ！"},
      {"%sYes!Yes!Ye----s!", "%sBut... don't be careless!", "%sYou're slightly cool!"}},
-    {11, 11, 200, 0, "いえぁ、ハートのジャックだ！\n", "Yes, Jack of heart!\n",
+    {11,
+     11,
+     200,
+     0,
+     "いえぁ、ハートのジャックだ！\n",
+     "Yes, Jack of heart!\n",
      {"%s今日からおまえの名はジャックだぜ！", "%sあの子のハートもジャックしてこいよ！",
       "%sよかったな！ハートのジャックだ！"},
      {"%sYour name is Jack from today!", "%sYou're a hunter of love!",
       "%sYesYesYes,  Jack of heart!"}},
-    {12, 12, 300, 0, "ひょおお、ハートのクイーンだ！\n", "Yes, Queen of heart!\n",
+    {12,
+     12,
+     300,
+     0,
+     "ひょおお、ハートのクイーンだ！\n",
+     "Yes, Queen of heart!\n",
      {"%sおまえは愛の女神だったんだな！", "%sでもアリスは渡さないぜマイフレンド！",
       "%s今日はあの子と目が合うかもな！"},
      {"%sWere you a goddess?", "%sBut, Alice is mine!", "%sThere may be a good thing today!"}},
-    {13, 13, 500, 0, "おいおいおいおい、ハートキングだぜ！\n", "Oh Ye--s!!, King of heart!\n",
+    {13,
+     13,
+     500,
+     0,
+     "おいおいおいおい、ハートキングだぜ！\n",
+     "Oh Ye--s!!, King of heart!\n",
      {"%s今ならエイリアンともキスできるぜ！", "%sBELLORYとのハネムーンも夢じゃないぜ！",
       "%s一体何人の女を泣かす気だマイフレンド!?"},
      {"%sYou can kiss with an alien, too!", "%sYou can love with BELLORY!",
@@ -159,9 +195,7 @@ void SC_Max::setClock(std::function<int()> clock) { clockFn() = std::move(clock)
 
 void SC_Max::setRandom(std::function<int()> random) { randomFn() = std::move(random); }
 
-int SC_Max::now() {
-    return clockFn() ? clockFn()() : GameManager::getInstance().getNowTime();
-}
+int SC_Max::now() { return clockFn() ? clockFn()() : GameManager::getInstance().getNowTime(); }
 
 int SC_Max::draw() { return randomFn() ? randomFn()() : engine::Random::next(); }
 
@@ -298,8 +332,7 @@ void SC_Max::step() {
         int remainingMin = 60 - elapsedMin;
         if (remainingMin <= 0) remainingMin = 1;
         textJp = formatInt("今はアリスの相手で忙しいんだ！\nあと%d分待っててくれ！", remainingMin);
-        textEg = formatInt("I'm busy with Alice now!\nPlease come %d minutes later.",
-                           remainingMin);
+        textEg = formatInt("I'm busy with Alice now!\nPlease come %d minutes later.", remainingMin);
     } else if (event == "exit") {
         openSelectManta();
     }

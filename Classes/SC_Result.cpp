@@ -8,9 +8,9 @@
 #include "SnsInterface.h"
 #include "Utils.h"
 
-#include <engine/base/Random.h>
 #include <engine/action/Actions.h>
 #include <engine/base/Log.h>
+#include <engine/base/Random.h>
 #include <engine/core/Application.h>
 #include <engine/core/Director.h>
 #include <engine/event/EventDispatcher.h>
@@ -232,7 +232,8 @@ void SC_Result::buildTitleAndPromotions(engine::Node* layout, int type) {
         title->setTexture(GameManager::getInstance().isXmasManta() ? kClearPictureXmas
                                                                    : kClearPicture);
     if (nextAndroid) {
-        Utils::onReleased(nextAndroid, [] { SnsInterface::openBrowser(BELLORY_URL_LOND_STORE_PAGE); });
+        Utils::onReleased(nextAndroid,
+                          [] { SnsInterface::openBrowser(BELLORY_URL_LOND_STORE_PAGE); });
         nextAndroid->setPositionX(nextAndroid->getPositionX() + 640.0f);
         nextAndroid->runAction(
             engine::Sequence::create(engine::DelayTime::create(kPromotionWaitSec),
@@ -273,7 +274,7 @@ void SC_Result::buildButtons(engine::Node* layout, int type) {
     });
 
     Utils::onReleased(child<engine::ui::Button>(layout, "btnApp"),
-               [] { SnsInterface::openBrowser(BELLORY_URL_DEVELOPER_PAGE); });
+                      [] { SnsInterface::openBrowser(BELLORY_URL_DEVELOPER_PAGE); });
 }
 
 // ---- krill count -------------------------------------------------------------------------------

@@ -6,8 +6,8 @@
 #include "LayerManager.h"
 #include "NendUtil.h"
 #include "RefManta.h"
-#include "SC_Dash.h"
 #include "SC_Alice.h"
+#include "SC_Dash.h"
 #include "SC_Max.h"
 #include "SC_Story.h"
 #include "SC_Title.h"
@@ -46,12 +46,9 @@ struct Strip {
     float x, y;
 };
 constexpr Strip kStrips[] = {
-    {"bg_sky.png", 0.0f, 0.0f, 0.0f, 0.0f},
-    {"bg_cloud_00.png", 0.2f, 0.1f, 0.0f, -100.0f},
-    {"bg_sea_s_03.png", 0.2f, 0.15f, 0.0f, -450.0f},
-    {"bg_sea_s_02.png", 0.4f, 0.2f, 0.0f, -350.0f},
-    {"bg_sea_s_01.png", 0.6f, 0.3f, 0.0f, -250.0f},
-    {"bg_sea_s_00.png", 1.0f, 0.6f, 0.0f, -150.0f},
+    {"bg_sky.png", 0.0f, 0.0f, 0.0f, 0.0f},          {"bg_cloud_00.png", 0.2f, 0.1f, 0.0f, -100.0f},
+    {"bg_sea_s_03.png", 0.2f, 0.15f, 0.0f, -450.0f}, {"bg_sea_s_02.png", 0.4f, 0.2f, 0.0f, -350.0f},
+    {"bg_sea_s_01.png", 0.6f, 0.3f, 0.0f, -250.0f},  {"bg_sea_s_00.png", 1.0f, 0.6f, 0.0f, -150.0f},
 };
 
 GameManager& manager() { return GameManager::getInstance(); }
@@ -145,9 +142,9 @@ void SC_SelectManta::buildBackground(engine::Node* layout) {
 
 void SC_SelectManta::wireButtons(engine::Node* layout) {
     Utils::onReleased(child<engine::ui::Button>(layout, kLayout, "btnStory"),
-               [] { leaveFor([] { return SC_Story::createScene(1); }); });
+                      [] { leaveFor([] { return SC_Story::createScene(1); }); });
     Utils::onReleased(child<engine::ui::Button>(layout, kLayout, "btnRanking"),
-               [this] { manager().showRanking(this, 0, manager().getAllHiscore()); });
+                      [this] { manager().showRanking(this, 0, manager().getAllHiscore()); });
 
     // Hidden buttons take no touch, so their handlers can stay attached.
     const int plays = manager().loadPlayCnt();
@@ -272,26 +269,26 @@ void SC_SelectManta::showReleaseDialog(RefManta* manta, engine::Node* item) {
     if (!dialog) return;
 
     Utils::onReleased(child<engine::ui::Button>(dialog, kReleaseLayout, "btnOk"),
-               [this, dialog, manta, item] {
-                   dialog->removeFromParent();
-                   GameManager& gm = manager();
-                   // A negative price from a damaged data file would fill the purse.
-                   const int price = manta->getOkiami() > 0 ? manta->getOkiami() : 0;
-                   if (gm.getAllOkiami() < price) {
-                       gm.showMsgDialog(this, kNotEnoughMessage);
-                       return;
-                   }
-                   // Paid and unlocked together: a crash never takes the krill alone.
-                   gm.saveTogether([&] {
-                       gm.subAllOkiami(price);
-                       gm.releaseManta(manta);
-                   });
-                   gm.showMsgDialog(this, manta->getName() + " released!");
-                   updateOkiamiNum();
-                   updateItem(manta, item);
-               });
+                      [this, dialog, manta, item] {
+                          dialog->removeFromParent();
+                          GameManager& gm = manager();
+                          // A negative price from a damaged data file would fill the purse.
+                          const int price = manta->getOkiami() > 0 ? manta->getOkiami() : 0;
+                          if (gm.getAllOkiami() < price) {
+                              gm.showMsgDialog(this, kNotEnoughMessage);
+                              return;
+                          }
+                          // Paid and unlocked together: a crash never takes the krill alone.
+                          gm.saveTogether([&] {
+                              gm.subAllOkiami(price);
+                              gm.releaseManta(manta);
+                          });
+                          gm.showMsgDialog(this, manta->getName() + " released!");
+                          updateOkiamiNum();
+                          updateItem(manta, item);
+                      });
     Utils::onReleased(child<engine::ui::Button>(dialog, kReleaseLayout, "btnCancel"),
-               [dialog] { dialog->removeFromParent(); });
+                      [dialog] { dialog->removeFromParent(); });
     if (auto* present = child<engine::ui::Button>(dialog, kReleaseLayout, "btnPre")) {
         present->setVisible(!manta->getCode().empty());
         Utils::onReleased(present, [this, dialog, manta, item] {
@@ -316,21 +313,21 @@ void SC_SelectManta::showPresentDialog(RefManta* manta, engine::Node* item) {
     if (field) field->setTextHorizontalAlignment(engine::TextHAlignment::CENTER);
 
     Utils::onReleased(child<engine::ui::Button>(dialog, kPresentLayout, "btnOk"),
-               [this, dialog, field, manta, item] {
-                   GameManager& gm = manager();
-                   const std::string& code = manta->getCode();
-                   // An empty code is "no code": it never unlocks.
-                   if (!field || code.empty() || field->getString() != code) {
-                       gm.showMsgDialog(this, kWrongCodeMessage);
-                       return;
-                   }
-                   gm.releaseManta(manta);
-                   gm.showMsgDialog(this, manta->getName() + " released!");
-                   dialog->removeFromParent();
-                   updateItem(manta, item);
-               });
+                      [this, dialog, field, manta, item] {
+                          GameManager& gm = manager();
+                          const std::string& code = manta->getCode();
+                          // An empty code is "no code": it never unlocks.
+                          if (!field || code.empty() || field->getString() != code) {
+                              gm.showMsgDialog(this, kWrongCodeMessage);
+                              return;
+                          }
+                          gm.releaseManta(manta);
+                          gm.showMsgDialog(this, manta->getName() + " released!");
+                          dialog->removeFromParent();
+                          updateItem(manta, item);
+                      });
     Utils::onReleased(child<engine::ui::Button>(dialog, kPresentLayout, "btnCancel"),
-               [dialog] { dialog->removeFromParent(); });
+                      [dialog] { dialog->removeFromParent(); });
 
     Utils::getInstance().modalNode(dialog);
     addChild(dialog, GameManager::kDialogZOrder);
@@ -338,8 +335,7 @@ void SC_SelectManta::showPresentDialog(RefManta* manta, engine::Node* item) {
 
 void SC_SelectManta::showControlDialog(RefManta* manta) {
     if (!manta) return;
-    engine::Node* dialog =
-        loadDialog(kControlLayout, "btnClose", kControlDialogX, kControlDialogY);
+    engine::Node* dialog = loadDialog(kControlLayout, "btnClose", kControlDialogX, kControlDialogY);
     if (!dialog) return;
 
     fontLabel(dialog, kControlLayout, "lbMsg");
@@ -349,13 +345,13 @@ void SC_SelectManta::showControlDialog(RefManta* manta) {
     };
     for (const Choice& c : {Choice{"btnButton", 0}, Choice{"btnSlider", 1}}) {
         Utils::onReleased(child<engine::ui::Button>(dialog, kControlLayout, c.button),
-                   [type = c.controlType] {
-                       manager().setControlType(type);
-                       leaveFor([] { return SC_Dash::createScene(""); });
-                   });
+                          [type = c.controlType] {
+                              manager().setControlType(type);
+                              leaveFor([] { return SC_Dash::createScene(""); });
+                          });
     }
     Utils::onReleased(child<engine::ui::Button>(dialog, kControlLayout, "btnClose"),
-               [dialog] { dialog->removeFromParent(); });
+                      [dialog] { dialog->removeFromParent(); });
 
     Utils::getInstance().modalNode(dialog);
     addChild(dialog, GameManager::kDialogZOrder);

@@ -81,7 +81,8 @@ void BM_FrameStep(benchmark::State& state) {
         director->mainLoop(1.0f / 60.0f);
         ++frames;
     }
-    const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    const double ns =
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
     const long long allocations = gAllocations.load() - allocationsBefore;
 
     state.counters["ns_per_node_frame"] = frames ? ns / (static_cast<double>(frames) * count) : 0.0;

@@ -163,8 +163,8 @@ void printCommandCosts(engine::SceneRenderer& renderer) {
             engine::Image ignored;
             backend.readPixels(ignored);  // flushes SDL's queue
             if (i > 0)
-                best = std::min(best,
-                                1000 * std::chrono::duration<double>(Clock::now() - t0).count());
+                best =
+                    std::min(best, 1000 * std::chrono::duration<double>(Clock::now() - t0).count());
         }
         return best;
     };
@@ -239,10 +239,9 @@ bool parse(int argc, char** argv, Options& o) {
 int main(int argc, char** argv) {
     Options o;
     if (!parse(argc, argv, o)) {
-        std::fprintf(
-            stderr,
-            "usage: bench_heavy_frames OUT_DIR [--every N] [--seed S] [--resources DIR] "
-            "[--commands] [--linear]\n");
+        std::fprintf(stderr,
+                     "usage: bench_heavy_frames OUT_DIR [--every N] [--seed S] [--resources DIR] "
+                     "[--commands] [--linear]\n");
         return 2;
     }
     std::error_code ec;

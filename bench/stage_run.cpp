@@ -6,8 +6,8 @@
 //      the pilot's own looking and planning is timed apart and left out, as a
 //      player's thinking costs the game nothing.
 //   2. Every Nth stage frame drawn on the software back end (OffscreenBackend),
-//      warm: drawn once untimed (its pictures uploaded), then the fastest of three timed draws. Prints the
-//      median, p95 and worst draw and the stage time of the worst.
+//      warm: drawn once untimed (its pictures uploaded), then the fastest of three timed draws.
+//      Prints the median, p95 and worst draw and the stage time of the worst.
 //
 //   bench_stage_run [--every N] [--seed S] [--resources DIR]    (defaults: 10, 1)
 //   --every 0 skips the drawn pass (quick looks at the headless figure).

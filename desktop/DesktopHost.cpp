@@ -91,8 +91,7 @@ int DesktopHost::run(engine::Application& delegate) {
     logPeakMemory();
     if (timings_ && !options_.headless) {
         std::printf("%s\n%s\n%s\n", timings_->loopSummary().c_str(),
-                    timings_->slowestLoopSummary().c_str(),
-                    timings_->slowLoopsByStretch().c_str());
+                    timings_->slowestLoopSummary().c_str(), timings_->slowLoopsByStretch().c_str());
         std::fflush(stdout);
     }
     const int rc = finishReplayTools();
@@ -112,9 +111,9 @@ bool DesktopHost::initialize(engine::Application& delegate) {
     // The input method draws its own composition window: text fields show only committed text.
     SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
 
-    const Uint32 subsystems =
-        options_.headless ? SDL_INIT_EVENTS
-                          : SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER;
+    const Uint32 subsystems = options_.headless
+                                  ? SDL_INIT_EVENTS
+                                  : SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_GAMECONTROLLER;
     if (SDL_Init(subsystems) != 0) {
         engine::log("Bellory: cannot start SDL: %s", SDL_GetError());
         return false;

@@ -39,16 +39,26 @@ bool Gamepads::isPadEvent(const SDL_Event& event) {
 
 std::optional<Command> Gamepads::commandFor(int sdlButton) {
     switch (sdlButton) {
-        case SDL_CONTROLLER_BUTTON_A: return Command::Accept;
-        case SDL_CONTROLLER_BUTTON_B: return Command::Back;
-        case SDL_CONTROLLER_BUTTON_START: return Command::PauseOrAccept;
-        case SDL_CONTROLLER_BUTTON_DPAD_UP: return Command::Up;
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return Command::Down;
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return Command::Left;
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return Command::Right;
-        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return Command::Previous;
-        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return Command::Next;
-        default: return std::nullopt;
+        case SDL_CONTROLLER_BUTTON_A:
+            return Command::Accept;
+        case SDL_CONTROLLER_BUTTON_B:
+            return Command::Back;
+        case SDL_CONTROLLER_BUTTON_START:
+            return Command::PauseOrAccept;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            return Command::Up;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            return Command::Down;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            return Command::Left;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            return Command::Right;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+            return Command::Previous;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+            return Command::Next;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -92,7 +102,8 @@ void Gamepads::handle(const SDL_Event& event, const Emit& emit) {
             if (it == pads_.end()) return;
             SDL_GameControllerClose(it->second.controller);
             pads_.erase(it);
-            emit(InputEvent::of(InputKind::SourceGone, kPadSourceBase + static_cast<InputSource>(id)));
+            emit(InputEvent::of(InputKind::SourceGone,
+                                kPadSourceBase + static_cast<InputSource>(id)));
             engine::log("Bellory: gamepad %d disconnected", id);
             return;
         }
@@ -101,9 +112,10 @@ void Gamepads::handle(const SDL_Event& event, const Emit& emit) {
             if (!pads_.count(event.cbutton.which)) return;
             const std::optional<Command> command = commandFor(event.cbutton.button);
             if (!command) return;
-            const InputSource source = kPadSourceBase + static_cast<InputSource>(event.cbutton.which);
-            emit(InputEvent::commandEvent(*command, source,
-                                          event.type == SDL_CONTROLLERBUTTONDOWN));
+            const InputSource source =
+                kPadSourceBase + static_cast<InputSource>(event.cbutton.which);
+            emit(
+                InputEvent::commandEvent(*command, source, event.type == SDL_CONTROLLERBUTTONDOWN));
             return;
         }
         case SDL_CONTROLLERAXISMOTION: {
@@ -129,7 +141,9 @@ void Gamepads::handle(const SDL_Event& event, const Emit& emit) {
 
 void Gamepads::closeAll(const Emit& emit) {
     for (auto& [id, pad] : pads_) {
-        if (emit) emit(InputEvent::of(InputKind::SourceGone, kPadSourceBase + static_cast<InputSource>(id)));
+        if (emit)
+            emit(InputEvent::of(InputKind::SourceGone,
+                                kPadSourceBase + static_cast<InputSource>(id)));
         SDL_GameControllerClose(pad.controller);
     }
     pads_.clear();

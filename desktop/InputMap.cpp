@@ -31,7 +31,7 @@ constexpr float kDesignHeight = 960.0f;
 // Controls whose centres differ by less than this share a row in reading order.
 constexpr float kRowTolerance = 24.0f;
 // The focus a layer starts with, by name, before the first list item and reading order.
-constexpr const char* kPreferredFocus[] = {"tfCode",  "btnStart", "btnNext", "btnOk",
+constexpr const char* kPreferredFocus[] = {"tfCode",   "btnStart",  "btnNext",  "btnOk",
                                            "btnRetry", "btnButton", "btnClose", "btnExit"};
 // Stick holds come from their own sources, so a key and the stick do not end each other's hold.
 constexpr InputSource kStickFlag = 0x80000000u;
@@ -59,7 +59,8 @@ bool shownInTree(const Node* node) {
 }
 
 bool drawnBefore(const Node* a, const Node* b) {
-    if (a->getLocalZOrder() != b->getLocalZOrder()) return a->getLocalZOrder() < b->getLocalZOrder();
+    if (a->getLocalZOrder() != b->getLocalZOrder())
+        return a->getLocalZOrder() < b->getLocalZOrder();
     return a->getOrderOfArrival() < b->getOrderOfArrival();
 }
 
@@ -103,7 +104,8 @@ void collectFocusables(Node* root, std::vector<Node*>& out) {
                     out.push_back(item);
             return;
         }
-        if (dynamic_cast<engine::ui::Button*>(child) || dynamic_cast<engine::ui::CheckBox*>(child) ||
+        if (dynamic_cast<engine::ui::Button*>(child) ||
+            dynamic_cast<engine::ui::CheckBox*>(child) ||
             dynamic_cast<engine::ui::TextField*>(child)) {
             if (pressableWidget(static_cast<engine::ui::Widget*>(child))) out.push_back(child);
             return;
@@ -214,10 +216,14 @@ bool isDirection(Command c) {
 
 Vec2 directionVector(Command c) {
     switch (c) {
-        case Command::Up: return Vec2(0, 1);
-        case Command::Down: return Vec2(0, -1);
-        case Command::Left: return Vec2(-1, 0);
-        default: return Vec2(1, 0);
+        case Command::Up:
+            return Vec2(0, 1);
+        case Command::Down:
+            return Vec2(0, -1);
+        case Command::Left:
+            return Vec2(-1, 0);
+        default:
+            return Vec2(1, 0);
     }
 }
 
@@ -347,12 +353,21 @@ void InputMap::startCommand(Command command) {
         const PlayControls c = findPlayControls(scene);
         Node* target = nullptr;
         switch (command) {
-            case Command::Up: target = c.slider ? nullptr : c.up; break;
-            case Command::Down: target = c.slider ? nullptr : c.down; break;
+            case Command::Up:
+                target = c.slider ? nullptr : c.up;
+                break;
+            case Command::Down:
+                target = c.slider ? nullptr : c.down;
+                break;
             case Command::Pause:
-            case Command::PauseOrAccept: target = c.pause; break;
-            case Command::Accept: target = c.skip; break;
-            default: break;
+            case Command::PauseOrAccept:
+                target = c.pause;
+                break;
+            case Command::Accept:
+                target = c.skip;
+                break;
+            default:
+                break;
         }
         // The slider is driven frame by frame while its direction is held.
         if (target) beginHold(command, centreOf(worldRect(target)));
@@ -462,7 +477,8 @@ void InputMap::ensureFocus(Node* layer) {
     for (Node* node : controls) {
         if (engine::ui::ListView* list = listOf(node)) {
             const long selected = list->getCurSelectedIndex();
-            Node* item = selected >= 0 ? list->getItem(static_cast<std::size_t>(selected)) : nullptr;
+            Node* item =
+                selected >= 0 ? list->getItem(static_cast<std::size_t>(selected)) : nullptr;
             setFocus(valid(item) ? item : node);
             return;
         }
@@ -538,11 +554,15 @@ void InputMap::scrollIntoView(Node* node) {
     // The offset grows as the items move up (or left) past the list's start.
     float shift = 0;
     if (vertical) {
-        if (item.getMaxY() > view.getMaxY()) shift = -(item.getMaxY() - view.getMaxY());
-        else if (item.getMinY() < view.getMinY()) shift = view.getMinY() - item.getMinY();
+        if (item.getMaxY() > view.getMaxY())
+            shift = -(item.getMaxY() - view.getMaxY());
+        else if (item.getMinY() < view.getMinY())
+            shift = view.getMinY() - item.getMinY();
     } else {
-        if (item.getMinX() < view.getMinX()) shift = -(view.getMinX() - item.getMinX());
-        else if (item.getMaxX() > view.getMaxX()) shift = item.getMaxX() - view.getMaxX();
+        if (item.getMinX() < view.getMinX())
+            shift = -(view.getMinX() - item.getMinX());
+        else if (item.getMaxX() > view.getMaxX())
+            shift = item.getMaxX() - view.getMaxX();
     }
     if (shift != 0) list->setScrollOffset(list->getScrollOffset() + shift);
 }
@@ -571,7 +591,8 @@ void InputMap::frame(float dtSec) {
             const float before = repeatSec_;
             repeatSec_ += dtSec;
             if (repeatSec_ >= kRepeatDelaySec) {
-                const int due = static_cast<int>((repeatSec_ - kRepeatDelaySec) / kRepeatIntervalSec);
+                const int due =
+                    static_cast<int>((repeatSec_ - kRepeatDelaySec) / kRepeatIntervalSec);
                 const int done =
                     before < kRepeatDelaySec
                         ? -1
@@ -655,16 +676,16 @@ void InputMap::updateHighlight(Node* layer, InputMode current, float dtSec) {
         highlight_->drawSegment({a.x + rr, b.y}, {b.x - rr, b.y}, thickness, color);
         highlight_->drawSegment({a.x, a.y + rr}, {a.x, b.y - rr}, thickness, color);
         highlight_->drawSegment({b.x, a.y + rr}, {b.x, b.y - rr}, thickness, color);
-        const Vec2 centres[] = {{b.x - rr, b.y - rr}, {a.x + rr, b.y - rr},
-                                {a.x + rr, a.y + rr}, {b.x - rr, a.y + rr}};
+        const Vec2 centres[] = {
+            {b.x - rr, b.y - rr}, {a.x + rr, b.y - rr}, {a.x + rr, a.y + rr}, {b.x - rr, a.y + rr}};
         constexpr int kSteps = 4;
         for (int corner = 0; corner < 4; ++corner) {
             for (int s = 0; s < kSteps; ++s) {
                 const float t0 = (corner + static_cast<float>(s) / kSteps) * 1.5707963f;
                 const float t1 = (corner + static_cast<float>(s + 1) / kSteps) * 1.5707963f;
-                highlight_->drawSegment(
-                    centres[corner] + Vec2(std::cos(t0), std::sin(t0)) * rr,
-                    centres[corner] + Vec2(std::cos(t1), std::sin(t1)) * rr, thickness, color);
+                highlight_->drawSegment(centres[corner] + Vec2(std::cos(t0), std::sin(t0)) * rr,
+                                        centres[corner] + Vec2(std::cos(t1), std::sin(t1)) * rr,
+                                        thickness, color);
             }
         }
     };

@@ -52,11 +52,11 @@ public:
 
 // What a key or a pad button asks for; its meaning depends on the mode.
 enum class Command {
-    Up,             // arrows, W/S, D-pad, stick: play: climb / dive, menu: focus
+    Up,  // arrows, W/S, D-pad, stick: play: climb / dive, menu: focus
     Down,
-    Left,           // menu: focus
+    Left,  // menu: focus
     Right,
-    Next,           // Tab / Shift+Tab: menu: focus in reading order
+    Next,  // Tab / Shift+Tab: menu: focus in reading order
     Previous,
     Accept,         // Return, pad A: play: skip the conversation, menu: press
     PauseOrAccept,  // Space, pad Start: play: pause, menu: press

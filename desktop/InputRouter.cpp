@@ -292,7 +292,8 @@ void InputRouter::key(const SDL_KeyboardEvent& event) {
             apply(InputEvent::engineKey(action.key, true));
             break;
         case KeyRoute::DeleteBackward:
-            apply(InputEvent::of(InputKind::DeleteBackward));  // repeats delete on, as in any editor
+            apply(
+                InputEvent::of(InputKind::DeleteBackward));  // repeats delete on, as in any editor
             break;
         case KeyRoute::Commit:
             if (!event.repeat) apply(InputEvent::of(InputKind::Commit));

@@ -42,7 +42,22 @@ class View;
 namespace desktop {
 
 // The keys the game hears (SDL keycodes map onto these); the rest are Other and ignored.
-enum class HostKey { Escape, Backspace, Return, Space, Left, Right, Up, Down, Menu, W, S, P, Tab, Other };
+enum class HostKey {
+    Escape,
+    Backspace,
+    Return,
+    Space,
+    Left,
+    Right,
+    Up,
+    Down,
+    Menu,
+    W,
+    S,
+    P,
+    Tab,
+    Other
+};
 
 enum class KeyRoute {
     Ignore,          // not for the game

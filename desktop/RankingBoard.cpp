@@ -1,7 +1,7 @@
 #include "RankingBoard.h"
 
-#include <engine/platform/DatabaseFile.h>
 #include <engine/base/Log.h>
+#include <engine/platform/DatabaseFile.h>
 
 #include <sqlite3.h>
 
@@ -24,7 +24,6 @@ constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS player ("
     "  id INTEGER PRIMARY KEY CHECK (id = 1),"
     "  name TEXT NOT NULL);";
-
 
 bool exists(const std::string& path) {
     std::error_code ec;

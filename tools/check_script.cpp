@@ -63,9 +63,11 @@ struct OrderRule {
 
 const std::vector<OrderRule>& orderRules() {
     static const std::vector<OrderRule> rules = {
-        {"EddieAppear", "the pilot's plane",
+        {"EddieAppear",
+         "the pilot's plane",
          {"EddieSurprised", "AttackStart", "EddieRobot", "AttackRobot"}},
-        {"AttackStart", "the fighter",
+        {"AttackStart",
+         "the fighter",
          {"AttackStart2", "AttackLaser", "MaxDisappear", "AttackShip", "EddieRobot"}},
         {"AttackMax", "the boss Max", {"MaxDisappear"}},
         {"MaxRobot", "Max's mothership", {"AttackRobot2"}},
@@ -325,8 +327,8 @@ int check_script::checkText(const std::string& text, const std::string& file, st
             }
             if (std::find(seen.begin(), seen.end(), rule.creator) == seen.end()) {
                 report.finding(line, index,
-                               quoted(event) + " uses " + std::string(rule.object) +
-                                   " before " + quoted(rule.creator) + " has created it");
+                               quoted(event) + " uses " + std::string(rule.object) + " before " +
+                                   quoted(rule.creator) + " has created it");
             }
         }
 
@@ -357,10 +359,11 @@ int check_script::checkText(const std::string& text, const std::string& file, st
     if (list.Size() == 0) {
         report.fileFinding("the script has no lines; it must end with an \"ending\" line");
     } else if (lastEvent != "ending") {
-        report.finding(lineOf(list.Size() - 1), list.Size(),
-                       "the script does not end with an \"ending\" line (the last line's event is " +
-                           (lastEvent.empty() ? std::string("empty") : quoted(lastEvent)) +
-                           "): the stage would run past its last line");
+        report.finding(
+            lineOf(list.Size() - 1), list.Size(),
+            "the script does not end with an \"ending\" line (the last line's event is " +
+                (lastEvent.empty() ? std::string("empty") : quoted(lastEvent)) +
+                "): the stage would run past its last line");
     }
 
     if (report.findings() > 0) {

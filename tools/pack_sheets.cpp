@@ -89,10 +89,17 @@ std::string xmlEscape(const std::string& s) {
     std::string out;
     for (char c : s) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -114,13 +121,12 @@ bool writePlist(const std::string& path, const std::vector<Frame>& frames,
             << "},{" << f->w << ',' << f->h << "}}</string>\n"
             << "            <key>offset</key>\n            <string>{0,0}</string>\n"
             << "            <key>rotated</key>\n            <false/>\n"
-            << "            <key>sourceSize</key>\n            <string>{" << f->w << ','
-            << f->h << "}</string>\n        </dict>\n";
+            << "            <key>sourceSize</key>\n            <string>{" << f->w << ',' << f->h
+            << "}</string>\n        </dict>\n";
     }
     out << "    </dict>\n    <key>metadata</key>\n    <dict>\n"
         << "        <key>format</key>\n        <integer>2</integer>\n"
-        << "        <key>size</key>\n        <string>{" << width << ',' << height
-        << "}</string>\n"
+        << "        <key>size</key>\n        <string>{" << width << ',' << height << "}</string>\n"
         << "        <key>textureFileName</key>\n        <string>" << xmlEscape(textureName)
         << "</string>\n    </dict>\n</dict>\n</plist>\n";
     return static_cast<bool>(out);
@@ -204,8 +210,8 @@ int main(int argc, char** argv) {
                          layout.height, maxSize);
             status = 1;
         } else {
-            SDL_Surface* sheet = SDL_CreateRGBSurfaceWithFormat(0, layout.width, layout.height,
-                                                                32, SDL_PIXELFORMAT_RGBA32);
+            SDL_Surface* sheet = SDL_CreateRGBSurfaceWithFormat(0, layout.width, layout.height, 32,
+                                                                SDL_PIXELFORMAT_RGBA32);
             if (!sheet) {
                 std::fprintf(stderr, "pack_sheets: %s\n", SDL_GetError());
                 status = 1;

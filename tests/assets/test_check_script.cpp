@@ -3,14 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -32,7 +31,8 @@ RunResult runChecker(const std::vector<std::string>& args) {
     if (pipe == nullptr) return result;
     std::array<char, 4096> buffer{};
     size_t n = 0;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.output.append(buffer.data(), n);
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        result.output.append(buffer.data(), n);
     const int status = pclose(pipe);
     if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
     return result;
@@ -42,19 +42,22 @@ std::string fixture(const std::string& name) {
     return std::string(BELLORY_TEST_FIXTURES) + "/assets/scripts/" + name;
 }
 
-std::string resource(const std::string& name) { return std::string(BELLORY_RESOURCES) + "/" + name; }
+std::string resource(const std::string& name) {
+    return std::string(BELLORY_RESOURCES) + "/" + name;
+}
 
 // A one-line-per-entry script of the given event ids, written to a fresh temporary file.
 class TempScript {
 public:
     explicit TempScript(const std::vector<std::string>& events) {
         static int counter = 0;
-        path_ = fs::temp_directory_path() /
-                ("check_script_" + std::to_string(getpid()) + "_" + std::to_string(counter++) + ".json");
+        path_ = fs::temp_directory_path() / ("check_script_" + std::to_string(getpid()) + "_" +
+                                             std::to_string(counter++) + ".json");
         std::ofstream out(path_);
         out << "{\"narrationList\": [\n";
         for (size_t i = 0; i < events.size(); ++i) {
-            out << "  {\"imgId\": \"\", \"bgm\": \"\", \"textJp\": \"a\", \"textEg\": \"a\", \"eventId\": \""
+            out << "  {\"imgId\": \"\", \"bgm\": \"\", \"textJp\": \"a\", \"textEg\": \"a\", "
+                   "\"eventId\": \""
                 << events[i] << "\", \"time\": 1}" << (i + 1 < events.size() ? ",\n" : "\n");
         }
         out << "]}\n";
@@ -87,22 +90,30 @@ TEST(CheckScript, ReportsEachFaultWithItsPosition) {
          {"order_eddie_appear.json:3: entry 2: \"EddieSurprised\" uses the pilot's plane before "
           "\"EddieAppear\""}},
         {"order_attack_start.json",
-         {"order_attack_start.json:4: entry 3: \"AttackStart2\" uses the fighter before \"AttackStart\""}},
+         {"order_attack_start.json:4: entry 3: \"AttackStart2\" uses the fighter before "
+          "\"AttackStart\""}},
         {"order_attack_max.json",
-         {"order_attack_max.json:6: entry 5: \"MaxDisappear\" uses the boss Max before \"AttackMax\""}},
+         {"order_attack_max.json:6: entry 5: \"MaxDisappear\" uses the boss Max before "
+          "\"AttackMax\""}},
         {"order_max_robot.json",
-         {"order_max_robot.json:5: entry 4: \"AttackRobot2\" uses Max's mothership before \"MaxRobot\""}},
+         {"order_max_robot.json:5: entry 4: \"AttackRobot2\" uses Max's mothership before "
+          "\"MaxRobot\""}},
         {"order_attack_robot.json",
-         {"order_attack_robot.json:3: entry 2: \"ShakeRobot\" uses the robot before \"AttackRobot\""}},
+         {"order_attack_robot.json:3: entry 2: \"ShakeRobot\" uses the robot before "
+          "\"AttackRobot\""}},
         // Pretty-printed over many lines: the line is where the entry's '{' stands.
         {"order_salmon_appear.json",
-         {"order_salmon_appear.json:19: entry 3: \"AttackSalmon\" uses the salmon before \"SalmonAppear\""}},
+         {"order_salmon_appear.json:19: entry 3: \"AttackSalmon\" uses the salmon before "
+          "\"SalmonAppear\""}},
         {"unknown_event.json",
          {"unknown_event.json:3: entry 2: unknown event id \"EddieDisappear\"",
-          "unknown_event.json:4: entry 3: unknown event id \"attackstart\"", "did you mean \"AttackStart\"?"}},
-        {"no_ending.json", {"no_ending.json:4: entry 3: the script does not end with an \"ending\" line"}},
+          "unknown_event.json:4: entry 3: unknown event id \"attackstart\"",
+          "did you mean \"AttackStart\"?"}},
+        {"no_ending.json",
+         {"no_ending.json:4: entry 3: the script does not end with an \"ending\" line"}},
         {"early_ending.json",
-         {"early_ending.json:4: entry 3: \"ending\" before the last line: the 2 line(s) after it never play",
+         {"early_ending.json:4: entry 3: \"ending\" before the last line: the 2 line(s) after it "
+          "never play",
           "early_ending.json:6: entry 5: the script does not end with an \"ending\" line"}},
         {"unbalanced_conversation.json",
          {"unbalanced_conversation.json:3: entry 2: \"on\" while a conversation is already open",
@@ -119,7 +130,8 @@ TEST(CheckScript, ReportsEachFaultWithItsPosition) {
         const RunResult r = runChecker({fixture(c.fixture)});
         EXPECT_EQ(r.exitCode, 1) << r.output;
         for (const std::string& text : c.expected) {
-            EXPECT_NE(r.output.find(text), std::string::npos) << "expected: " << text << "\ngot:\n" << r.output;
+            EXPECT_NE(r.output.find(text), std::string::npos) << "expected: " << text << "\ngot:\n"
+                                                              << r.output;
         }
     }
     const TempScript empty({});
@@ -150,11 +162,12 @@ TEST(CheckScript, EveryOrderRuleRejectsTheCreatorComingLate) {
         const size_t at = r.output.find(expected);
         ASSERT_NE(at, std::string::npos) << "expected: " << expected << "\ngot:\n" << r.output;
         // The finding for this creator, not only one for another of the user's creators.
-        EXPECT_NE(r.output.find("before \"" + creator + "\" has created it"), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("before \"" + creator + "\" has created it"), std::string::npos)
+            << r.output;
     }
     // Events that need nothing pass on their own: the rules are not over-eager.
-    const TempScript independent({"on", "EddieAppear", "EddieBellory", "MaxAppear", "AttackLaser2", "AttackMax",
-                           "MaxRobot", "off", "ending"});
+    const TempScript independent({"on", "EddieAppear", "EddieBellory", "MaxAppear", "AttackLaser2",
+                                  "AttackMax", "MaxRobot", "off", "ending"});
     const RunResult r = runChecker({independent.path()});
     EXPECT_EQ(r.exitCode, 0) << r.output;
 }
@@ -162,11 +175,13 @@ TEST(CheckScript, EveryOrderRuleRejectsTheCreatorComingLate) {
 TEST(CheckScript, UnreadableOrMalformedFilesExitWithTwo) {
     const RunResult malformed = runChecker({fixture("malformed.json")});
     EXPECT_EQ(malformed.exitCode, 2) << malformed.output;
-    EXPECT_NE(malformed.output.find("malformed.json:4: malformed JSON"), std::string::npos) << malformed.output;
+    EXPECT_NE(malformed.output.find("malformed.json:4: malformed JSON"), std::string::npos)
+        << malformed.output;
 
     const RunResult notScript = runChecker({fixture("not_a_script.json")});
     EXPECT_EQ(notScript.exitCode, 2) << notScript.output;
-    EXPECT_NE(notScript.output.find("no \"narrationList\" array"), std::string::npos) << notScript.output;
+    EXPECT_NE(notScript.output.find("no \"narrationList\" array"), std::string::npos)
+        << notScript.output;
 
     const RunResult missing = runChecker({fixture("does_not_exist.json")});
     EXPECT_EQ(missing.exitCode, 2) << missing.output;
@@ -176,8 +191,8 @@ TEST(CheckScript, UnreadableOrMalformedFilesExitWithTwo) {
     EXPECT_NE(noArgs.output.find("usage"), std::string::npos) << noArgs.output;
 
     // Several files: the worst result wins, and every file is still reported.
-    const RunResult mixed =
-        runChecker({resource("narration.json"), fixture("no_ending.json"), fixture("malformed.json")});
+    const RunResult mixed = runChecker(
+        {resource("narration.json"), fixture("no_ending.json"), fixture("malformed.json")});
     EXPECT_EQ(mixed.exitCode, 2) << mixed.output;
     EXPECT_NE(mixed.output.find("narration.json: OK"), std::string::npos) << mixed.output;
     EXPECT_NE(mixed.output.find("no_ending.json: 1 finding(s)"), std::string::npos) << mixed.output;
@@ -197,5 +212,6 @@ TEST(CheckScript, DeepNestingIsAFindingNotACrash) {
     const RunResult r = runChecker({path.string()});
     fs::remove(path);
     EXPECT_EQ(r.exitCode, 1) << r.output;
-    EXPECT_NE(r.output.find(":1: entry 1: is an array, not an object"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find(":1: entry 1: is an array, not an object"), std::string::npos)
+        << r.output;
 }

@@ -5,7 +5,6 @@
 // event, lines short enough for their labels, and Max scripts in a playable order.
 
 #include <gtest/gtest.h>
-
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 
@@ -61,18 +60,24 @@ const std::vector<DataFile> kDataFiles = {
 
 const char* kindName(Kind k) {
     switch (k) {
-        case Kind::String: return "string";
-        case Kind::Int: return "integer";
-        case Kind::Number: return "number";
+        case Kind::String:
+            return "string";
+        case Kind::Int:
+            return "integer";
+        case Kind::Number:
+            return "number";
     }
     return "?";
 }
 
 bool hasKind(const rapidjson::Value& v, Kind k) {
     switch (k) {
-        case Kind::String: return v.IsString();
-        case Kind::Int: return v.IsInt();  // 7.0 is a double in RapidJSON, not an int
-        case Kind::Number: return v.IsNumber();
+        case Kind::String:
+            return v.IsString();
+        case Kind::Int:
+            return v.IsInt();  // 7.0 is a double in RapidJSON, not an int
+        case Kind::Number:
+            return v.IsNumber();
     }
     return false;
 }
@@ -94,7 +99,8 @@ std::string loadStrict(const std::string& name, rapidjson::Document& doc) {
 }
 
 // The records of a data file's list; fails the test when the file does not load.
-const rapidjson::Value& loadList(const std::string& name, const char* list, rapidjson::Document& doc) {
+const rapidjson::Value& loadList(const std::string& name, const char* list,
+                                 rapidjson::Document& doc) {
     const std::string error = loadStrict(name, doc);
     EXPECT_EQ(error, "");
     static const rapidjson::Value empty(rapidjson::kArrayType);
@@ -105,9 +111,7 @@ const rapidjson::Value& loadList(const std::string& name, const char* list, rapi
     return doc[list];
 }
 
-std::string str(const rapidjson::Value& record, const char* key) {
-    return record[key].GetString();
-}
+std::string str(const rapidjson::Value& record, const char* key) { return record[key].GetString(); }
 
 std::vector<std::string> eventIds(const rapidjson::Value& list) {
     std::vector<std::string> out;
@@ -140,10 +144,11 @@ std::vector<std::string> splitLines(const std::string& text) {
 }
 
 const std::vector<std::string> kStageEvents = {
-    "on", "off", "off_noattack", "EddieAppear", "EddieSurprised", "EddieBellory", "ending",
-    "AttackStart", "AttackStart2", "MaxAppear", "AttackLaser", "AttackLaser2", "AttackMax",
-    "MaxDisappear", "AttackShip", "EddieRobot", "AttackRobot", "MaxRobot", "AttackRobot2",
-    "ShakeRobot", "SalmonAppear", "AttackSalmon", "AttackSatellite",
+    "on",           "off",          "off_noattack",    "EddieAppear",  "EddieSurprised",
+    "EddieBellory", "ending",       "AttackStart",     "AttackStart2", "MaxAppear",
+    "AttackLaser",  "AttackLaser2", "AttackMax",       "MaxDisappear", "AttackShip",
+    "EddieRobot",   "AttackRobot",  "MaxRobot",        "AttackRobot2", "ShakeRobot",
+    "SalmonAppear", "AttackSalmon", "AttackSatellite",
 };
 
 }  // namespace
@@ -163,11 +168,13 @@ TEST(DataFiles, ParseStrictlyAndEveryRecordHasEveryKeyOfItsType) {
                     ADD_FAILURE() << "record " << i << ": key \"" << f.key << "\" is missing";
                 } else {
                     EXPECT_TRUE(hasKind(it->value, f.kind))
-                        << "record " << i << ": key \"" << f.key << "\" must be a JSON " << kindName(f.kind);
+                        << "record " << i << ": key \"" << f.key << "\" must be a JSON "
+                        << kindName(f.kind);
                 }
             }
             // Exactly the listed keys: a misspelt key would otherwise be ignored silently.
-            EXPECT_EQ(record.MemberCount(), file.fields->size()) << "record " << i << " has extra keys";
+            EXPECT_EQ(record.MemberCount(), file.fields->size())
+                << "record " << i << " has extra keys";
         }
     }
 }
@@ -185,14 +192,18 @@ TEST(NarrationScripts, LastFourToSixMinutesToTheEnding) {
 
 TEST(NarrationScripts, UseEveryStageEventAndTheChristmasScriptFollowsTheSameCourse) {
     rapidjson::Document normalDoc, xmasDoc;
-    const std::vector<std::string> normal = eventIds(loadList("narration.json", "narrationList", normalDoc));
-    const std::vector<std::string> xmas = eventIds(loadList("narration_x.json", "narrationList", xmasDoc));
+    const std::vector<std::string> normal =
+        eventIds(loadList("narration.json", "narrationList", normalDoc));
+    const std::vector<std::string> xmas =
+        eventIds(loadList("narration_x.json", "narrationList", xmasDoc));
 
     std::set<std::string> used(normal.begin(), normal.end());
     used.erase("");
     const std::set<std::string> all(kStageEvents.begin(), kStageEvents.end());
-    for (const std::string& e : all) EXPECT_TRUE(used.count(e)) << "narration.json never uses \"" << e << "\"";
-    for (const std::string& e : used) EXPECT_TRUE(all.count(e)) << "narration.json uses unknown \"" << e << "\"";
+    for (const std::string& e : all)
+        EXPECT_TRUE(used.count(e)) << "narration.json never uses \"" << e << "\"";
+    for (const std::string& e : used)
+        EXPECT_TRUE(all.count(e)) << "narration.json uses unknown \"" << e << "\"";
 
     EXPECT_EQ(xmas, normal) << "the Christmas script must run the same events in the same order";
     ASSERT_FALSE(normal.empty());
@@ -202,9 +213,8 @@ TEST(NarrationScripts, UseEveryStageEventAndTheChristmasScriptFollowsTheSameCour
 // The first record of every script sets the picture and the music: nothing is on screen or
 // playing before it (the stage's icon starts blank, the story and Max pictures start empty).
 TEST(Scripts, FirstLineSetsPictureAndMusic) {
-    for (const char* name :
-         {"op.json", "ending.json", "ending_x.json", "narration.json", "narration_x.json", "max.json",
-          "max_retry.json"}) {
+    for (const char* name : {"op.json", "ending.json", "ending_x.json", "narration.json",
+                             "narration_x.json", "max.json", "max_retry.json"}) {
         SCOPED_TRACE(name);
         rapidjson::Document doc;
         const rapidjson::Value& list = loadList(name, "narrationList", doc);
@@ -216,26 +226,31 @@ TEST(Scripts, FirstLineSetsPictureAndMusic) {
 }
 
 // Every line is written in both languages and fits its label: the stage header takes one line of
-// about 30 Japanese or 60 English characters; story pages and Max's lines take up to three such lines.
+// about 30 Japanese or 60 English characters; story pages and Max's lines take up to three such
+// lines.
 TEST(Scripts, EveryTextIsBilingualAndFitsItsLabel) {
     struct Limit {
         const char* name;
         size_t maxLines;
     };
-    for (const Limit& file : {Limit{"narration.json", 1}, Limit{"narration_x.json", 1}, Limit{"op.json", 3},
-                              Limit{"ending.json", 3}, Limit{"ending_x.json", 3}, Limit{"max.json", 3},
-                              Limit{"max_retry.json", 3}}) {
+    for (const Limit& file :
+         {Limit{"narration.json", 1}, Limit{"narration_x.json", 1}, Limit{"op.json", 3},
+          Limit{"ending.json", 3}, Limit{"ending_x.json", 3}, Limit{"max.json", 3},
+          Limit{"max_retry.json", 3}}) {
         SCOPED_TRACE(file.name);
         rapidjson::Document doc;
         const rapidjson::Value& list = loadList(file.name, "narrationList", doc);
         for (rapidjson::SizeType i = 0; i < list.Size(); ++i) {
-            for (const auto& [key, maxChars] : {std::pair{"textJp", size_t{30}}, std::pair{"textEg", size_t{60}}}) {
+            for (const auto& [key, maxChars] :
+                 {std::pair{"textJp", size_t{30}}, std::pair{"textEg", size_t{60}}}) {
                 const std::string text = str(list[i], key);
                 EXPECT_FALSE(text.empty()) << "record " << i + 1 << ": empty " << key;
                 const std::vector<std::string> lines = splitLines(text);
-                EXPECT_LE(lines.size(), file.maxLines) << "record " << i + 1 << " " << key << ": " << text;
+                EXPECT_LE(lines.size(), file.maxLines)
+                    << "record " << i + 1 << " " << key << ": " << text;
                 for (const std::string& line : lines) {
-                    EXPECT_LE(codePoints(line), maxChars) << "record " << i + 1 << " " << key << ": " << line;
+                    EXPECT_LE(codePoints(line), maxChars)
+                        << "record " << i + 1 << " " << key << ": " << line;
                 }
             }
         }
@@ -262,7 +277,8 @@ TEST(MantaList, HoldsTheSevenKnownMantasOnceEachWithDistinctTuning) {
             ++withoutCode;
         } else {
             ++withCode;
-            EXPECT_TRUE(codes.insert(code).second) << "present code \"" << code << "\" is used twice";
+            EXPECT_TRUE(codes.insert(code).second)
+                << "present code \"" << code << "\" is used twice";
         }
         EXPECT_GE(m["okiami"].GetInt(), 0);
         EXPECT_GT(m["powerMax"].GetInt(), 0);
@@ -271,9 +287,11 @@ TEST(MantaList, HoldsTheSevenKnownMantasOnceEachWithDistinctTuning) {
         // The stage never lets the speed fall below 10; a lower top speed would swap the bounds.
         EXPECT_GE(m["speedMax"].GetInt(), 10);
         EXPECT_LE(m["speedMax"].GetInt(), 40);
-        tunings.insert({m["powerMax"].GetInt(), m["hit"].GetDouble(), m["speedMax"].GetInt(), m["cure"].GetInt()});
+        tunings.insert({m["powerMax"].GetInt(), m["hit"].GetDouble(), m["speedMax"].GetInt(),
+                        m["cure"].GetInt()});
     }
-    for (const char* id : {"manta", "mantared", "mantabig", "mantablack", "mantagreen", "mantax", "mantany"}) {
+    for (const char* id :
+         {"manta", "mantared", "mantabig", "mantablack", "mantagreen", "mantax", "mantany"}) {
         EXPECT_EQ(ids.count(id), 1u) << "manta id \"" << id << "\"";
     }
     EXPECT_EQ(ids.size(), 7u);
@@ -292,13 +310,15 @@ TEST(MantaList, HoldsTheSevenKnownMantasOnceEachWithDistinctTuning) {
 // The fortune runs deal → turn → read → fortune → present, in that order, and both scripts end on
 // "exit"; an id the scene does not know would silently do nothing, so none may appear.
 TEST(MaxScripts, RunTheFortuneInOrderAndEndOnExit) {
-    const std::set<std::string> known = {"", "sendCard", "openCard", "exeCard", "exeFortune",
-                                         "presentOkiami", "nowWorking", "exit"};
+    const std::set<std::string> known = {"",           "sendCard",      "openCard",   "exeCard",
+                                         "exeFortune", "presentOkiami", "nowWorking", "exit"};
     rapidjson::Document maxDoc, retryDoc;
     const std::vector<std::string> max = eventIds(loadList("max.json", "narrationList", maxDoc));
-    const std::vector<std::string> retry = eventIds(loadList("max_retry.json", "narrationList", retryDoc));
+    const std::vector<std::string> retry =
+        eventIds(loadList("max_retry.json", "narrationList", retryDoc));
     for (const auto* script : {&max, &retry}) {
-        for (const std::string& e : *script) EXPECT_TRUE(known.count(e)) << "unknown Max event \"" << e << "\"";
+        for (const std::string& e : *script)
+            EXPECT_TRUE(known.count(e)) << "unknown Max event \"" << e << "\"";
         ASSERT_FALSE(script->empty());
         EXPECT_EQ(script->back(), "exit");
     }
@@ -306,9 +326,11 @@ TEST(MaxScripts, RunTheFortuneInOrderAndEndOnExit) {
     std::vector<std::string> fortune;
     std::copy_if(max.begin(), max.end(), std::back_inserter(fortune),
                  [](const std::string& e) { return !e.empty() && e != "exit"; });
-    EXPECT_EQ(fortune, (std::vector<std::string>{"sendCard", "openCard", "exeCard", "exeFortune", "presentOkiami"}));
+    EXPECT_EQ(fortune, (std::vector<std::string>{"sendCard", "openCard", "exeCard", "exeFortune",
+                                                 "presentOkiami"}));
 
     // The retry script only says how long Max is still busy.
     EXPECT_EQ(std::count(retry.begin(), retry.end(), "nowWorking"), 1);
-    EXPECT_EQ(std::count(retry.begin(), retry.end(), "presentOkiami"), 0) << "no second present within the hour";
+    EXPECT_EQ(std::count(retry.begin(), retry.end(), "presentOkiami"), 0)
+        << "no second present within the hour";
 }

@@ -40,28 +40,44 @@ enum class Kind { Node, Sprite, Text, Button, CheckBox, TextField, Slider, ListV
 
 const char* kindName(Kind kind) {
     switch (kind) {
-        case Kind::Node: return "node";
-        case Kind::Sprite: return "sprite";
-        case Kind::Text: return "text";
-        case Kind::Button: return "button";
-        case Kind::CheckBox: return "check box";
-        case Kind::TextField: return "text field";
-        case Kind::Slider: return "slider";
-        case Kind::ListView: return "list view";
+        case Kind::Node:
+            return "node";
+        case Kind::Sprite:
+            return "sprite";
+        case Kind::Text:
+            return "text";
+        case Kind::Button:
+            return "button";
+        case Kind::CheckBox:
+            return "check box";
+        case Kind::TextField:
+            return "text field";
+        case Kind::Slider:
+            return "slider";
+        case Kind::ListView:
+            return "list view";
     }
     return "?";
 }
 
 bool isKind(engine::Node* node, Kind kind) {
     switch (kind) {
-        case Kind::Node: return node != nullptr;
-        case Kind::Sprite: return dynamic_cast<engine::Sprite*>(node) != nullptr;
-        case Kind::Text: return dynamic_cast<engine::ui::Text*>(node) != nullptr;
-        case Kind::Button: return dynamic_cast<engine::ui::Button*>(node) != nullptr;
-        case Kind::CheckBox: return dynamic_cast<engine::ui::CheckBox*>(node) != nullptr;
-        case Kind::TextField: return dynamic_cast<engine::ui::TextField*>(node) != nullptr;
-        case Kind::Slider: return dynamic_cast<engine::ui::Slider*>(node) != nullptr;
-        case Kind::ListView: return dynamic_cast<engine::ui::ListView*>(node) != nullptr;
+        case Kind::Node:
+            return node != nullptr;
+        case Kind::Sprite:
+            return dynamic_cast<engine::Sprite*>(node) != nullptr;
+        case Kind::Text:
+            return dynamic_cast<engine::ui::Text*>(node) != nullptr;
+        case Kind::Button:
+            return dynamic_cast<engine::ui::Button*>(node) != nullptr;
+        case Kind::CheckBox:
+            return dynamic_cast<engine::ui::CheckBox*>(node) != nullptr;
+        case Kind::TextField:
+            return dynamic_cast<engine::ui::TextField*>(node) != nullptr;
+        case Kind::Slider:
+            return dynamic_cast<engine::ui::Slider*>(node) != nullptr;
+        case Kind::ListView:
+            return dynamic_cast<engine::ui::ListView*>(node) != nullptr;
     }
     return false;
 }
@@ -84,63 +100,121 @@ const std::vector<Layout> kLayouts = {
     {"SC_Bellory.csb", {}},
     {"SC_Title.csb", {{"btnStart", K::Button}, {"btnLond", K::Button}, {"btnVio", K::Button}}},
     {"SC_SelectManta.csb",
-     {{"spBack", K::Sprite}, {"lbTitle", K::Text}, {"lbOkiamiNum", K::Text},
-      {"btnStory", K::Button}, {"btnRanking", K::Button}, {"btnMax", K::Button},
-      {"btnAlice", K::Button}, {"listView", K::ListView}}},
+     {{"spBack", K::Sprite},
+      {"lbTitle", K::Text},
+      {"lbOkiamiNum", K::Text},
+      {"btnStory", K::Button},
+      {"btnRanking", K::Button},
+      {"btnMax", K::Button},
+      {"btnAlice", K::Button},
+      {"listView", K::ListView}}},
     {"LI_Manta.csb",
-     {{"lbName", K::Text}, {"lbDetail", K::Text}, {"spImg", K::Sprite}, {"spOkiami", K::Sprite},
-      {"lbOkiami", K::Text}, {"lbHiscore", K::Text}}},
+     {{"lbName", K::Text},
+      {"lbDetail", K::Text},
+      {"spImg", K::Sprite},
+      {"spOkiami", K::Sprite},
+      {"lbOkiami", K::Text},
+      {"lbHiscore", K::Text}}},
     {"SC_Story.csb",
-     {{"spImg", K::Sprite}, {"lbJp", K::Text}, {"lbEg", K::Text}, {"btnSkip", K::Button},
+     {{"spImg", K::Sprite},
+      {"lbJp", K::Text},
+      {"lbEg", K::Text},
+      {"btnSkip", K::Button},
       {"btnNext", K::Button}}},
     {"SC_Dash.csb", {{"spBgSky", K::Sprite}}},
     {"SC_Main.csb",
-     {{"spHeader", K::Sprite}, {"spHeader/lbEnglish", K::Text}, {"spHeader/lbJapanese", K::Text},
-      {"spHeader/spIcon", K::Sprite}, {"spHeader/btnSkip", K::Button}, {"spStatus", K::Sprite},
-      {"spStatus/lbOkiamiNum", K::Text}, {"spStatus/btnPause", K::Button},
-      {"spBgSky", K::Sprite}, {"spDown", K::Sprite}, {"spUp", K::Sprite},
+     {{"spHeader", K::Sprite},
+      {"spHeader/lbEnglish", K::Text},
+      {"spHeader/lbJapanese", K::Text},
+      {"spHeader/spIcon", K::Sprite},
+      {"spHeader/btnSkip", K::Button},
+      {"spStatus", K::Sprite},
+      {"spStatus/lbOkiamiNum", K::Text},
+      {"spStatus/btnPause", K::Button},
+      {"spBgSky", K::Sprite},
+      {"spDown", K::Sprite},
+      {"spUp", K::Sprite},
       {"slider", K::Slider}}},
     {"SC_Result.csb",
-     {{"spStamp", K::Sprite}, {"spStamp/spStr", K::Sprite}, {"spGameover", K::Sprite},
-      {"btnNextAndroid", K::Button}, {"btnNextIos", K::Button}, {"spResult", K::Node},
-      {"spResult/lbGameResult", K::Text}, {"btnLond", K::Button}, {"btnVio", K::Button},
-      {"spResult/btnRetry", K::Button}, {"spResult/btnRanking", K::Button},
-      {"spResult/btnTitle", K::Button}, {"spResult/btnShare", K::Button},
-      {"spResult/btnApp", K::Button}, {"spResult/lbOkiami", K::Text}}},
+     {{"spStamp", K::Sprite},
+      {"spStamp/spStr", K::Sprite},
+      {"spGameover", K::Sprite},
+      {"btnNextAndroid", K::Button},
+      {"btnNextIos", K::Button},
+      {"spResult", K::Node},
+      {"spResult/lbGameResult", K::Text},
+      {"btnLond", K::Button},
+      {"btnVio", K::Button},
+      {"spResult/btnRetry", K::Button},
+      {"spResult/btnRanking", K::Button},
+      {"spResult/btnTitle", K::Button},
+      {"spResult/btnShare", K::Button},
+      {"spResult/btnApp", K::Button},
+      {"spResult/lbOkiami", K::Text}}},
     {"SC_Alice.csb", {{"lbAlice", K::Text}, {"lbScore", K::Text}, {"btnPause", K::Button}}},
     {"SC_Max.csb",
-     {{"spMax", K::Sprite}, {"lbJp", K::Text}, {"lbEg", K::Text}, {"btnSkip", K::Button},
-      {"btnNext", K::Button}, {"btnExit", K::Button}, {"btnShare", K::Button}}},
+     {{"spMax", K::Sprite},
+      {"lbJp", K::Text},
+      {"lbEg", K::Text},
+      {"btnSkip", K::Button},
+      {"btnNext", K::Button},
+      {"btnExit", K::Button},
+      {"btnShare", K::Button}}},
     {"LA_InfoDialog.csb", {{"lbMsg", K::Text}, {"btnClose", K::Button}}},
     {"LA_Pause.csb",
-     {{"btnClose", K::Button}, {"lbBgm", K::Text}, {"cbBgm", K::CheckBox}, {"lbSe", K::Text},
-      {"cbSe", K::CheckBox}, {"btnLink", K::Button}}},
+     {{"btnClose", K::Button},
+      {"lbBgm", K::Text},
+      {"cbBgm", K::CheckBox},
+      {"lbSe", K::Text},
+      {"cbSe", K::CheckBox},
+      {"btnLink", K::Button}}},
     {"LA_RankingDialog.csb",
-     {{"lbMsg", K::Text}, {"lbMsgEg", K::Text}, {"tfCode", K::TextField}, {"btnOk", K::Button},
+     {{"lbMsg", K::Text},
+      {"lbMsgEg", K::Text},
+      {"tfCode", K::TextField},
+      {"btnOk", K::Button},
       {"btnCancel", K::Button}}},
     {"LA_ConfirmDialog.csb",
      {{"lbMsg", K::Text}, {"btnOk", K::Button}, {"btnCancel", K::Button}, {"btnPre", K::Button}}},
     {"LA_InputCode.csb",
-     {{"lbMsg", K::Text}, {"tfCode", K::TextField}, {"btnOk", K::Button},
+     {{"lbMsg", K::Text},
+      {"tfCode", K::TextField},
+      {"btnOk", K::Button},
       {"btnCancel", K::Button}}},
     {"LA_SelectControl.csb",
-     {{"lbMsg", K::Text}, {"btnButton", K::Button}, {"btnSlider", K::Button},
+     {{"lbMsg", K::Text},
+      {"btnButton", K::Button},
+      {"btnSlider", K::Button},
       {"btnClose", K::Button}}},
     {"LA_AliceExplain.csb", {{"btnOk", K::Button}}},
     {"LA_AliceResult.csb",
-     {{"spResult", K::Node}, {"spResult/lbGameResult", K::Text}, {"spResult/btnRetry", K::Button},
-      {"spResult/btnShare", K::Button}, {"spResult/btnExit", K::Button},
-      {"spResult/btnRanking", K::Button}, {"spResult/btnApp", K::Button},
+     {{"spResult", K::Node},
+      {"spResult/lbGameResult", K::Text},
+      {"spResult/btnRetry", K::Button},
+      {"spResult/btnShare", K::Button},
+      {"spResult/btnExit", K::Button},
+      {"spResult/btnRanking", K::Button},
+      {"spResult/btnApp", K::Button},
       {"spResult/lbOkiami", K::Text}}},
 };
 
 // Texts the game writes into layout labels (shown in the same font).
 const std::vector<std::string> kTextsTheGameShows = {
-    "GAME OVER", "GAME CLEAR!!", "This Manta Release ?", "not enough krill!",
-    "not correct,please retry", "Please input name 1-8 chara.", "Go to hell!! x0...\nPapa-!!!",
-    "Hiscore 0123456789", "x+%", "krill(okiami) get!!", "released!",
-    "選んだカードはハートの13か・・・\n・・・", "Card number is Heart 7...\numm...",
-    "また来いよマイフレンド！", "Good bye! my friend!!",
+    "GAME OVER",
+    "GAME CLEAR!!",
+    "This Manta Release ?",
+    "not enough krill!",
+    "not correct,please retry",
+    "Please input name 1-8 chara.",
+    "Go to hell!! x0...\nPapa-!!!",
+    "Hiscore 0123456789",
+    "x+%",
+    "krill(okiami) get!!",
+    "released!",
+    "選んだカードはハートの13か・・・\n・・・",
+    "Card number is Heart 7...\numm...",
+    "また来いよマイフレンド！",
+    "Good bye! my friend!!",
     "今はアリスの相手で忙しいんだ！\nあと60分待っててくれ！",
     "I'm busy with Alice now!\nPlease come 60 minutes later.",
 };
@@ -180,10 +254,12 @@ std::vector<std::pair<std::string, std::string>> picturesOf(const Json& root) {
     std::vector<std::pair<std::string, std::string>> out;
     eachNode(root, [&](const Json& node) {
         for (const char* key : {"image", "backgroundImage"})
-            if (node.HasMember(key) && node[key].IsString()) out.emplace_back(nodeName(node), node[key].GetString());
+            if (node.HasMember(key) && node[key].IsString())
+                out.emplace_back(nodeName(node), node[key].GetString());
         if (node.HasMember("images") && node["images"].IsObject())
             for (const auto& state : node["images"].GetObject())
-                if (state.value.IsString()) out.emplace_back(nodeName(node), state.value.GetString());
+                if (state.value.IsString())
+                    out.emplace_back(nodeName(node), state.value.GetString());
     });
     return out;
 }
@@ -193,9 +269,10 @@ std::vector<std::string> textsOf(const Json& root) {
     std::vector<std::string> out;
     eachNode(root, [&](const Json& node) {
         for (const char* key : {"text", "placeholder"})
-            if (node.HasMember(key) && node[key].IsString()) out.emplace_back(node[key].GetString());
-        if (node.HasMember("title") && node["title"].IsObject() && node["title"].HasMember("text") &&
-            node["title"]["text"].IsString())
+            if (node.HasMember(key) && node[key].IsString())
+                out.emplace_back(node[key].GetString());
+        if (node.HasMember("title") && node["title"].IsObject() &&
+            node["title"].HasMember("text") && node["title"]["text"].IsString())
             out.emplace_back(node["title"]["text"].GetString());
     });
     return out;
@@ -247,7 +324,8 @@ public:
     std::set<char32_t> missing(const std::string& text) const {
         std::set<char32_t> out;
         for (char32_t cp : codePoints(text))
-            if (cp != '\n' && !TTF_GlyphIsProvided32(font_, static_cast<Uint32>(cp))) out.insert(cp);
+            if (cp != '\n' && !TTF_GlyphIsProvided32(font_, static_cast<Uint32>(cp)))
+                out.insert(cp);
         return out;
     }
 
@@ -274,7 +352,8 @@ std::vector<std::string> dataTexts(const char* file, const char* list, const cha
         return out;
     }
     for (const Json& entry : doc[list].GetArray())
-        if (entry.HasMember(field) && entry[field].IsString()) out.emplace_back(entry[field].GetString());
+        if (entry.HasMember(field) && entry[field].IsString())
+            out.emplace_back(entry[field].GetString());
     return out;
 }
 
@@ -296,7 +375,8 @@ protected:
 // How many nodes below root carry the name.
 int countNamed(engine::Node* root, const std::string& name) {
     int n = 0;
-    for (engine::Node* child : root->getChildren()) n += (child->getName() == name) + countNamed(child, name);
+    for (engine::Node* child : root->getChildren())
+        n += (child->getName() == name) + countNamed(child, name);
     return n;
 }
 
@@ -334,10 +414,14 @@ TEST(LayoutFiles, NameOnlyPicturesThatAreShipped) {
 TEST(LayoutFiles, EveryWidgetStatePictureIsTheSizeOfItsBasePicture) {
     // A pressed, selected or disabled picture of another size would make the widget jump.
     const std::pair<const char*, const char*> kStates[] = {
-        {"normal", "pressed"},         {"normal", "disabled"},
-        {"background", "backgroundSelected"}, {"background", "backgroundDisabled"},
-        {"cross", "crossDisabled"},    {"ball", "ballPressed"},
-        {"ball", "ballDisabled"},      {"bar", "progress"},
+        {"normal", "pressed"},
+        {"normal", "disabled"},
+        {"background", "backgroundSelected"},
+        {"background", "backgroundDisabled"},
+        {"cross", "crossDisabled"},
+        {"ball", "ballPressed"},
+        {"ball", "ballDisabled"},
+        {"bar", "progress"},
     };
     for (const Layout& layout : kLayouts) {
         SCOPED_TRACE(layout.file);
@@ -443,8 +527,8 @@ TEST_F(Layouts, EveryTextTheDataPutsInALabelFitsItsBox) {
         const float boxLeft = box->getPosition().x - box->getAnchorPoint().x * boxWidth;
         const float x = inside ? label->getPosition().x : label->getPosition().x - boxLeft;
         const float anchor = label->getAnchorPoint().x;
-        TTF_Font* font = TTF_OpenFont((kResources / label->getFontName()).c_str(),
-                                      int(label->getFontSize()));
+        TTF_Font* font =
+            TTF_OpenFont((kResources / label->getFontName()).c_str(), int(label->getFontSize()));
         ASSERT_NE(font, nullptr) << TTF_GetError();
         EXPECT_FALSE(fit.texts.empty());
         for (const std::string& text : fit.texts) {

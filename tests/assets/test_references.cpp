@@ -1,11 +1,10 @@
 // The data files and the assets they name agree: every picture and track a story,
 // narration or Max line names is shipped, every manta's picture stem has its
 // pictures, and the game font covers every character the data shows.
-#include <rapidjson/document.h>
-
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
 
 #include <filesystem>
 #include <fstream>
@@ -29,8 +28,9 @@ rapidjson::Document readJson(const fs::path& path) {
     return doc;
 }
 
-const char* const kScripts[] = {"op.json",     "narration.json", "narration_x.json", "ending.json",
-                                "ending_x.json", "max.json",     "max_retry.json"};
+const char* const kScripts[] = {"op.json",       "narration.json", "narration_x.json",
+                                "ending.json",   "ending_x.json",  "max.json",
+                                "max_retry.json"};
 
 // Decodes UTF-8 into code points; the data files are checked to be valid elsewhere.
 std::vector<char32_t> codePoints(const std::string& s) {
@@ -85,7 +85,8 @@ TEST(AssetReferences, TheGameFontCoversEveryCharacterTheDataShows) {
     std::set<char32_t> missing;
     auto check = [&](const std::string& text) {
         for (char32_t cp : codePoints(text))
-            if (cp >= 0x20 && !TTF_GlyphIsProvided32(font, static_cast<Uint32>(cp))) missing.insert(cp);
+            if (cp >= 0x20 && !TTF_GlyphIsProvided32(font, static_cast<Uint32>(cp)))
+                missing.insert(cp);
     };
     for (const char* script : kScripts) {
         const rapidjson::Document doc = readJson(kResources / script);

@@ -28,7 +28,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string resource(const std::string& name) { return std::string(BELLORY_RESOURCES) + "/" + name; }
+std::string resource(const std::string& name) {
+    return std::string(BELLORY_RESOURCES) + "/" + name;
+}
 std::string fixture(const std::string& name) {
     return std::string(BELLORY_TEST_FIXTURES) + "/assets/stage/" + name;
 }
@@ -120,7 +122,12 @@ Sheet readSheet(const std::string& path) {
             sheet.error = std::string("frame ") + k.child_value() + " has a malformed entry";
             return sheet;
         }
-        sheet.frames[k.child_value()] = {rect[0], rect[1], rect[2], rect[3], source[0], source[1],
+        sheet.frames[k.child_value()] = {rect[0],
+                                         rect[1],
+                                         rect[2],
+                                         rect[3],
+                                         source[0],
+                                         source[1],
                                          std::string(dictValue(d, "rotated").name()) == "true"};
     }
     sheet.textureFileName = dictValue(metadata, "textureFileName").child_value();
@@ -201,9 +208,8 @@ TEST_F(StageArt, EverySheetHoldsEveryFrameItsAnimationsAsk) {
             expected.insert(names.begin(), names.end());
             // The sprite is centred on its position: frames of one animation that differ in
             // size would make the drawing jump between frames.
-            const SheetFrame& firstFrame = sheet.frames.count(names[0])
-                                               ? sheet.frames.at(names[0])
-                                               : SheetFrame{};
+            const SheetFrame& firstFrame =
+                sheet.frames.count(names[0]) ? sheet.frames.at(names[0]) : SheetFrame{};
             for (const std::string& n : names) {
                 ASSERT_EQ(sheet.frames.count(n), 1u) << "missing frame " << n;
                 EXPECT_EQ(sheet.frames.at(n).w, firstFrame.w) << n;
@@ -239,14 +245,15 @@ TEST_F(StageArt, SheetFramesLieInsideTheirTextureWithoutOverlap) {
             EXPECT_LE(f.y + f.h, texture->h) << name;
             for (size_t j = i + 1; j < frames.size(); ++j) {
                 const SheetFrame& g = frames[j].second;
-                const bool apart = f.x + f.w <= g.x || g.x + g.w <= f.x || f.y + f.h <= g.y ||
-                                   g.y + g.h <= f.y;
+                const bool apart =
+                    f.x + f.w <= g.x || g.x + g.w <= f.x || f.y + f.h <= g.y || g.y + g.h <= f.y;
                 EXPECT_TRUE(apart) << name << " overlaps " << frames[j].first;
             }
             // A frame that is all clear would show nothing: the rectangle points at the art.
             int opaque = 0;
             for (int y = f.y; y < f.y + f.h; y += 4)
-                for (int x = f.x; x < f.x + f.w; x += 4) opaque += pixel(texture.get(), x, y).a > 128;
+                for (int x = f.x; x < f.x + f.w; x += 4)
+                    opaque += pixel(texture.get(), x, y).a > 128;
             EXPECT_GT(opaque, 20) << name << " is empty";
         }
     }
@@ -263,28 +270,46 @@ struct PictureCase {
 // tall enough for how far their layer slides; objects are drawn at the scale the stage
 // gives them (a fighter at 0.5 is about 300 units wide, so about 600 px).
 const std::vector<PictureCase> kPictures = {
-    {"bg_sky.png", 640, 1060, 640, 1200},          {"bg_sky_red.png", 640, 1060, 640, 1200},
-    {"bg_sky_blue.png", 640, 1060, 640, 1200},     {"bg_fuji.png", 640, 500, 640, 1100},
-    {"bg_cloud_00.png", 640, 500, 640, 1100},      {"bg_sea_s_00.png", 640, 520, 640, 1100},
-    {"bg_sea_s_01.png", 640, 690, 640, 1100},      {"bg_sea_s_02.png", 640, 850, 640, 1100},
-    {"bg_sea_s_03.png", 640, 1010, 640, 1100},     {"bg_enemy_00.png", 640, 1, 640, 64},
-    {"bg_ground.png", 640, 960, 640, 1100},        {"bg_grass.png", 640, 40, 640, 400},
-    {"okiami.png", 120, 80, 400, 400},             {"okiami_x.png", 120, 80, 400, 400},
-    {"obj_cloud.png", 200, 100, 600, 400},         {"target.png", 100, 100, 300, 300},
-    {"enemy_fighter.png", 400, 150, 800, 400},     {"en_missile.png", 360, 240, 500, 500},
-    {"en_star.png", 200, 200, 500, 500},           {"en_eddie.png", 200, 150, 600, 500},
-    {"enemy_rasar.png", 200, 240, 500, 500},       {"enemy_max.png", 300, 300, 700, 700},
-    {"enemy_ship.png", 500, 200, 1024, 600},       {"enemy_ship_x.png", 500, 200, 1024, 600},
-    {"enemy_ship_max.png", 500, 200, 1024, 600},   {"enemy_ship_max_x.png", 500, 200, 1024, 600},
-    {"enemy_robot.png", 600, 600, 800, 1024},      {"enemy_robot_max.png", 600, 600, 800, 1024},
-    {"enemy_robot_max_x.png", 600, 600, 800, 1024}, {"enemy_robot_side.png", 600, 300, 1024, 800},
+    {"bg_sky.png", 640, 1060, 640, 1200},
+    {"bg_sky_red.png", 640, 1060, 640, 1200},
+    {"bg_sky_blue.png", 640, 1060, 640, 1200},
+    {"bg_fuji.png", 640, 500, 640, 1100},
+    {"bg_cloud_00.png", 640, 500, 640, 1100},
+    {"bg_sea_s_00.png", 640, 520, 640, 1100},
+    {"bg_sea_s_01.png", 640, 690, 640, 1100},
+    {"bg_sea_s_02.png", 640, 850, 640, 1100},
+    {"bg_sea_s_03.png", 640, 1010, 640, 1100},
+    {"bg_enemy_00.png", 640, 1, 640, 64},
+    {"bg_ground.png", 640, 960, 640, 1100},
+    {"bg_grass.png", 640, 40, 640, 400},
+    {"okiami.png", 120, 80, 400, 400},
+    {"okiami_x.png", 120, 80, 400, 400},
+    {"obj_cloud.png", 200, 100, 600, 400},
+    {"target.png", 100, 100, 300, 300},
+    {"enemy_fighter.png", 400, 150, 800, 400},
+    {"en_missile.png", 360, 240, 500, 500},
+    {"en_star.png", 200, 200, 500, 500},
+    {"en_eddie.png", 200, 150, 600, 500},
+    {"enemy_rasar.png", 200, 240, 500, 500},
+    {"enemy_max.png", 300, 300, 700, 700},
+    {"enemy_ship.png", 500, 200, 1024, 600},
+    {"enemy_ship_x.png", 500, 200, 1024, 600},
+    {"enemy_ship_max.png", 500, 200, 1024, 600},
+    {"enemy_ship_max_x.png", 500, 200, 1024, 600},
+    {"enemy_robot.png", 600, 600, 800, 1024},
+    {"enemy_robot_max.png", 600, 600, 800, 1024},
+    {"enemy_robot_max_x.png", 600, 600, 800, 1024},
+    {"enemy_robot_side.png", 600, 300, 1024, 800},
     {"enemy_robot_max_side.png", 500, 920, 1024, 1024},
     {"enemy_robot_max_side_x.png", 500, 920, 1024, 1024},
-    {"enemy_salmon.png", 400, 800, 800, 1024},     {"enemy_salmon_red.png", 400, 800, 800, 1024},
+    {"enemy_salmon.png", 400, 800, 800, 1024},
+    {"enemy_salmon_red.png", 400, 800, 800, 1024},
     {"enemy_salmon_dead.png", 400, 800, 800, 1024},
     {"enemy_salmon_dead_x.png", 400, 800, 800, 1024},
-    {"lond_android.jpg", 300, 150, 640, 480},      {"clear_x.jpg", 300, 150, 640, 480},
-    {"particle_texture.png", 16, 16, 128, 128},    {"particle_misile5.png", 16, 16, 128, 128},
+    {"lond_android.jpg", 300, 150, 640, 480},
+    {"clear_x.jpg", 300, 150, 640, 480},
+    {"particle_texture.png", 16, 16, 128, 128},
+    {"particle_misile5.png", 16, 16, 128, 128},
     {"particle_texture_hell.png", 16, 16, 128, 128},
 };
 
@@ -395,9 +420,9 @@ TEST_F(StageArt, SeamCheckTellsAJoinedStripFromABrokenOne) {
 TEST_F(StageArt, WrappingStripsJoinWithoutASeam) {
     // The strips that scroll sideways (speed ratio x above 0) in the stage, the take-off
     // and the manta selection.
-    for (const char* file : {"bg_cloud_00.png", "bg_sea_s_00.png", "bg_sea_s_01.png",
-                             "bg_sea_s_02.png", "bg_sea_s_03.png", "bg_ground.png",
-                             "bg_grass.png"}) {
+    for (const char* file :
+         {"bg_cloud_00.png", "bg_sea_s_00.png", "bg_sea_s_01.png", "bg_sea_s_02.png",
+          "bg_sea_s_03.png", "bg_ground.png", "bg_grass.png"}) {
         SCOPED_TRACE(file);
         const Picture p = loadRgba(resource(file));
         ASSERT_TRUE(p);

@@ -58,13 +58,15 @@ std::vector<std::string> numberedRange(const char* pattern, int first, int last)
 
 // The player's remark lists (all ten damage remarks are the negative ones).
 const std::vector<std::string> kRemarks = {
-    "str_posi_hajimari.png", "str_posi_hyuu.png", "str_posi_ikari.png", "str_posi_shisha.png",
-    "str_nega_bacana.png", "str_nega_choushi.png", "str_nega_kaeru.png", "str_nega_made.png",
-    "str_nega_nante.png", "str_nega_sos.png", "str_nega_yamete.png", "str_nega_god.png",
-    "str_nega_gaaaa.png", "str_nega_hirani.png", "str_redmanta_onsoku.png",
-    "str_bigmanta_dekai.png", "str_bigmanta_mienai.png", "str_blackmanta_yami.png",
+    "str_posi_hajimari.png",     "str_posi_hyuu.png",        "str_posi_ikari.png",
+    "str_posi_shisha.png",       "str_nega_bacana.png",      "str_nega_choushi.png",
+    "str_nega_kaeru.png",        "str_nega_made.png",        "str_nega_nante.png",
+    "str_nega_sos.png",          "str_nega_yamete.png",      "str_nega_god.png",
+    "str_nega_gaaaa.png",        "str_nega_hirani.png",      "str_redmanta_onsoku.png",
+    "str_bigmanta_dekai.png",    "str_bigmanta_mienai.png",  "str_blackmanta_yami.png",
     "str_greenmanta_karada.png", "str_greenmanta_manta.png", "str_mantax_xmas.png",
-    "str_mantax_nana.png", "str_mantany_kotoyoro.png", "str_okiami.png", "str_okiami_must.png",
+    "str_mantax_nana.png",       "str_mantany_kotoyoro.png", "str_okiami.png",
+    "str_okiami_must.png",
 };
 
 struct Family {
@@ -174,9 +176,8 @@ TEST(UiArt, EveryPictureTheScriptsNameDecodesAtTheSizeItsScreenExpects) {
         Size size;
     };
     const Script scripts[] = {
-        {"narration.json", {150, 150}}, {"narration_x.json", {150, 150}},
-        {"op.json", {600, 480}},         {"ending.json", {600, 480}},
-        {"ending_x.json", {600, 480}},   {"max.json", {320, 320}},
+        {"narration.json", {150, 150}}, {"narration_x.json", {150, 150}}, {"op.json", {600, 480}},
+        {"ending.json", {600, 480}},    {"ending_x.json", {600, 480}},    {"max.json", {320, 320}},
         {"max_retry.json", {320, 320}},
     };
     for (const Script& script : scripts) {
@@ -208,6 +209,6 @@ TEST(UiArt, TheMeterFramesLeaveTheirSlotWhereTheGameDrawsItsBar) {
     const int left = int(pos.x - anchor.x * size.width + 0.5f);
     const int top = int(pos.y + (1 - anchor.y) * size.height + 0.5f);  // screen y of row 0
     // Screen x 34..533 and y 930..947 in picture coordinates.
-    EXPECT_TRUE(rectIsColour("alice_timebar.png", 34 - left, top - 948, 533 - left, top - 931,
-                             0x3b1f4f));
+    EXPECT_TRUE(
+        rectIsColour("alice_timebar.png", 34 - left, top - 948, 533 - left, top - 931, 0x3b1f4f));
 }

@@ -202,8 +202,8 @@ TEST_F(DesktopHostActivity, SignupAnswersTheGameWhetherTheBoardTookTheName) {
     ASSERT_EQ(env->RegisterNatives(host, &native, 1), engine::JNI_OK);
     env->DeleteLocalRef(host);
 
-    for (const std::string& name : {std::string("くま"), std::string("bad\x01name"),
-                                    std::string(), std::string(70, 'k'), std::string("ika")})
+    for (const std::string& name : {std::string("くま"), std::string("bad\x01name"), std::string(),
+                                    std::string(70, 'k'), std::string("ika")})
         ASSERT_TRUE(signup(name, 20, 0));
     EXPECT_EQ(gAnswers, (std::vector<bool>{true, false, false, false, true}));
     EXPECT_EQ(host_->board().playerName(), "ika");

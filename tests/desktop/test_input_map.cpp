@@ -2,16 +2,16 @@
 // controls as a finger does; in menus and dialogs they move a focus among the
 // front-most layer's controls and press the focused one.
 #include "DesktopRun.h"
-#include "StageFixture.h"
-
 #include "GameManager.h"
 #include "GameStatus.h"
 #include "Player.h"
+#include "RankingOverlay.h"
 #include "SC_Alice.h"
 #include "SC_Main.h"
 #include "SC_Result.h"
 #include "SC_SelectManta.h"
 #include "SC_Title.h"
+#include "StageFixture.h"
 
 #include <engine/base/Random.h>
 #include <engine/core/Director.h>
@@ -19,8 +19,6 @@
 #include <engine/platform/FileUtils.h>
 #include <engine/ui/ListView.h>
 #include <engine/ui/Slider.h>
-
-#include "RankingOverlay.h"
 
 #include <gtest/gtest.h>
 
@@ -104,8 +102,8 @@ protected:
 
 TEST_F(StageInput, UpOrWHeldClimbsExactlyAsTheUpZoneHeldByAFinger) {
     ASSERT_NE(startStage(0), nullptr);
-    const std::string byFinger = flight([&] { run.h.touchBegin(centre("spUp")); },
-                                        [&] { run.h.touchEnd(centre("spUp")); });
+    const std::string byFinger =
+        flight([&] { run.h.touchBegin(centre("spUp")); }, [&] { run.h.touchEnd(centre("spUp")); });
     EXPECT_NE(byFinger.find("/1 "), std::string::npos) << "the finger's hold climbs";
 
     for (SDL_Keycode key : {SDLK_UP, SDLK_w}) {
@@ -352,7 +350,8 @@ TEST_F(MenuInput, TheAliceGameTakesItsExplanationByKeyAndPausesOnP) {
     EXPECT_EQ(run.focusName(), "btnOk");
     run.press(SDLK_RETURN);
     run.h.step(1);
-    EXPECT_EQ(run.router.map().mode(), desktop::InputMode::Play) << "playing: taps are the pointer's";
+    EXPECT_EQ(run.router.map().mode(), desktop::InputMode::Play)
+        << "playing: taps are the pointer's";
 
     run.press(SDLK_p);
     EXPECT_NE(run.h.find("cbBgm"), nullptr) << "the pause dialog";

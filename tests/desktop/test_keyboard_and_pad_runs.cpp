@@ -4,22 +4,20 @@
 // once with a gamepad alone (SDL's virtual joystick, plugged in while the game
 // runs, unplugged and plugged in again on the way).
 #include "DesktopRun.h"
-
 #include "GameManager.h"
 #include "GameStatus.h"
 #include "Player.h"
 #include "SC_Alice.h"
 #include "SC_Dash.h"
-#include "SC_Max.h"
 #include "SC_Main.h"
+#include "SC_Max.h"
 #include "SC_Result.h"
 #include "SC_SelectManta.h"
 #include "SC_Story.h"
 #include "SC_Title.h"
 
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
@@ -167,7 +165,9 @@ public:
     void set(SDL_GameControllerButton button, bool down) {
         SDL_JoystickSetVirtualButton(joystick_, button, down ? 1 : 0);
     }
-    void stickY(Sint16 value) { SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTY, value); }
+    void stickY(Sint16 value) {
+        SDL_JoystickSetVirtualAxis(joystick_, SDL_CONTROLLER_AXIS_LEFTY, value);
+    }
 
 private:
     int index_ = -1;

@@ -3,9 +3,8 @@
 // recorded here with keys and a click replays to the same hash in this
 // process and in the real executable, and one moved input is caught at the
 // first checkpoint after it.
-#include "DesktopRun.h"
-
 #include "BuildConfig.h"
+#include "DesktopRun.h"
 #include "GameManager.h"
 #include "GameStatus.h"
 #include "RefManta.h"
@@ -19,9 +18,8 @@
 #include <engine/core/View.h>
 #include <engine/platform/UserDefault.h>
 
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>

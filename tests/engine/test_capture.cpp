@@ -387,8 +387,8 @@ TEST(Capture, ASoftwareWindowCapturesWithItsOwnBlitsInItsFrameSurfaceAndFramesGo
     const std::size_t patchyUploads = kinds.patchy->uploads().size();
 
     Image shot;
-    ASSERT_TRUE(window->drawToImage(list, Size(640, 960), Size(640, 960), Color4B(0, 0, 0, 255),
-                                    shot));
+    ASSERT_TRUE(
+        window->drawToImage(list, Size(640, 960), Size(640, 960), Color4B(0, 0, 0, 255), shot));
     EXPECT_EQ(differingPixels(shot, expected), 0);
     EXPECT_EQ(kinds.patchy->uploads().size(), patchyUploads) << "drawn from its CPU copy";
     EXPECT_EQ(differingPixels(frame(), before), 0) << "the frames after are as before";

@@ -1,6 +1,8 @@
 // ParticleSystem: reading particle files, emission rate, motion, free and
 // relative position types, reset, auto-remove, bad files, the Running contract,
 // drawing and the system's own random numbers.
+#include "test_platform_support.h"
+
 #include <engine/base/Random.h>
 #include <engine/core/Director.h>
 #include <engine/platform/FileUtils.h>
@@ -15,8 +17,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
-
-#include "test_platform_support.h"
 
 namespace {
 
@@ -447,7 +447,8 @@ TEST_F(ParticleSystemTest, RandomSpreadNeverTouchesTheGamesRandomNumbers) {
     c.sourcePositionVariance = {30, 30};
 
     engine::Random::seed(42);
-    const long expected[3] = {engine::Random::next(), engine::Random::next(), engine::Random::next()};
+    const long expected[3] = {engine::Random::next(), engine::Random::next(),
+                              engine::Random::next()};
     engine::Random::seed(42);
     ParticleSystem* system = addToScene(ParticleSystem::createWithConfig(c));
     harness_.step(60);

@@ -1,3 +1,5 @@
+#include "test_platform_support.h"
+
 #include <engine/platform/Audio.h>
 #include <engine/platform/AudioBackend.h>
 #include <engine/platform/FileUtils.h>
@@ -6,8 +8,6 @@
 
 #include <cmath>
 #include <cstdlib>
-
-#include "test_platform_support.h"
 
 using engine::Audio;
 using engine::AudioBackend;
@@ -131,8 +131,8 @@ TEST_F(AudioTest, StopClearsPlayingAndLeavesNothingToResume) {
     EXPECT_FALSE(audio().state().musicPaused);
     EXPECT_FALSE(audio().isBackgroundMusicPlaying());
     EXPECT_EQ(audio().state().musicFile, "");
-    EXPECT_EQ(events_, (Events{"load title.mp3", "music volume 1.0", "play once", "pause",
-                               "stop"}));
+    EXPECT_EQ(events_,
+              (Events{"load title.mp3", "music volume 1.0", "play once", "pause", "stop"}));
 
     audio().playBackgroundMusic("title.mp3", true);
     events_.clear();
@@ -156,8 +156,8 @@ TEST_F(AudioTest, AVolumeChangeReachesTheRunningTrackWithoutRestartingIt) {
         float given;
         float kept;
     };
-    for (const Case c : {Case{1.5f, 1.0f}, Case{-0.5f, 0.0f}, Case{0.25f, 0.25f},
-                         Case{NAN, 0.25f}}) {
+    for (const Case c :
+         {Case{1.5f, 1.0f}, Case{-0.5f, 0.0f}, Case{0.25f, 0.25f}, Case{NAN, 0.25f}}) {
         audio().setBackgroundMusicVolume(c.given);
         EXPECT_EQ(audio().getBackgroundMusicVolume(), c.kept) << "given " << c.given;
         audio().setEffectsVolume(c.given);
@@ -189,8 +189,8 @@ TEST_F(AudioTest, EachEffectRecordsTheEffectsVolumeInForce) {
     EXPECT_EQ(effects[1].pitch, 1.5f);
     EXPECT_EQ(effects[1].pan, -0.5f);
     EXPECT_EQ(effects[1].gain, 0.8f);
-    EXPECT_EQ(events_, (Events{"effects volume 0.0", "effect bellory_fix.mp3",
-                               "effects volume 1.0", "effect hit.mp3"}));
+    EXPECT_EQ(events_, (Events{"effects volume 0.0", "effect bellory_fix.mp3", "effects volume 1.0",
+                               "effect hit.mp3"}));
 }
 
 TEST_F(AudioTest, TheEffectListKeepsTheNewestAndCountsAll) {

@@ -1,3 +1,5 @@
+#include "test_platform_support.h"
+
 #include <engine/platform/FileUtils.h>
 
 #include <gtest/gtest.h>
@@ -7,8 +9,6 @@
 #include <fstream>
 #include <functional>
 #include <optional>
-
-#include "test_platform_support.h"
 
 using engine::FileUtils;
 using platform_test::LogCapture;

@@ -1,11 +1,11 @@
+#include "test_platform_support.h"
+
 #include <engine/platform/JavaBridge.h>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
-
-#include "test_platform_support.h"
 
 using namespace engine;
 using platform_test::LogCapture;
@@ -91,14 +91,13 @@ TEST_F(JavaBridgeTest, LookupNeedsTheClassTheNameAndTheExactSignature) {
 
 TEST_F(JavaBridgeTest, OverloadsAreToldApartBySignature) {
     registerCounted(kSdk, "openPlayActivity", "()Z", true);
-    bridge().registerStaticMethod(kSdk, "openPlayActivity", "(Ljava/lang/String;)Z",
-                                  [](const std::vector<JValue>& args) {
-                                      return std::get<std::string>(args[0]) == "event";
-                                  });
+    bridge().registerStaticMethod(
+        kSdk, "openPlayActivity", "(Ljava/lang/String;)Z",
+        [](const std::vector<JValue>& args) { return std::get<std::string>(args[0]) == "event"; });
     JniMethodInfo a, b;
     ASSERT_TRUE(JniHelper::getStaticMethodInfo(a, kSdk, "openPlayActivity", "()Z"));
-    ASSERT_TRUE(JniHelper::getStaticMethodInfo(b, kSdk, "openPlayActivity",
-                                               "(Ljava/lang/String;)Z"));
+    ASSERT_TRUE(
+        JniHelper::getStaticMethodInfo(b, kSdk, "openPlayActivity", "(Ljava/lang/String;)Z"));
     EXPECT_NE(a.methodID, b.methodID);
     EXPECT_EQ(a.env->CallStaticBooleanMethod(a.classID, a.methodID), JNI_TRUE);
     jstring s = b.env->NewStringUTF("event");
@@ -234,7 +233,8 @@ TEST_F(JavaBridgeTest, ArgumentsThatFitArriveAsJavaValues) {
              e->DeleteLocalRef(s);
          },
          {std::monostate{}, std::string("text")}},
-        {"([I)V", [ints](JNIEnv* e, jclass c, jmethodID m) { e->CallStaticVoidMethod(c, m, ints); },
+        {"([I)V",
+         [ints](JNIEnv* e, jclass c, jmethodID m) { e->CallStaticVoidMethod(c, m, ints); },
          {ints}},
     };
     LogCapture logs;
@@ -377,9 +377,19 @@ TEST_F(JavaBridgeTest, NewStringUtfTakesModifiedUtf8Only) {
 
 TEST_F(JavaBridgeTest, MalformedSignaturesAreRefusedWithALogLine) {
     const char* malformed[] = {
-        "",        "()",      "(I",          "I)V",      "(Ljava/lang/String)V",
-        "(X)V",    "(V)V",    "()VV",        "()[V",     "(Ljava.lang.String;)V",
-        "(L;)V",   "([)V",    "(Ljava//String;)V",
+        "",
+        "()",
+        "(I",
+        "I)V",
+        "(Ljava/lang/String)V",
+        "(X)V",
+        "(V)V",
+        "()VV",
+        "()[V",
+        "(Ljava.lang.String;)V",
+        "(L;)V",
+        "([)V",
+        "(Ljava//String;)V",
     };
     for (const char* sig : malformed) {
         SCOPED_TRACE(std::string("'") + sig + "'");
@@ -467,7 +477,8 @@ TEST_F(JavaBridgeTest, RegisterNativesIsAllOrNothing) {
          {"b", "(Ljava/lang/String)V", reinterpret_cast<void*>(&updateCallback)},
          "malformed JNI signature"},
         {"no function", {"b", "()V", nullptr}, "no name or no function"},
-        {"no name", {nullptr, "()V", reinterpret_cast<void*>(&updateCallback)},
+        {"no name",
+         {nullptr, "()V", reinterpret_cast<void*>(&updateCallback)},
          "no name or no function"},
     };
     for (const Case& c : cases) {

@@ -16,13 +16,20 @@ TEST(LanguageTest, LocaleCodesMapToTheirLanguage) {
         LanguageType expected;
     };
     const Case cases[] = {
-        {"ja", LanguageType::JAPANESE},         {"ja_JP", LanguageType::JAPANESE},
-        {"ja_JP.UTF-8", LanguageType::JAPANESE}, {"JA-jp", LanguageType::JAPANESE},
-        {"en_US", LanguageType::ENGLISH},       {"fr_FR@euro", LanguageType::FRENCH},
-        {"zh_CN.GB2312", LanguageType::CHINESE}, {"ko", LanguageType::KOREAN},
-        {"C", LanguageType::ENGLISH},           {"C.UTF-8", LanguageType::ENGLISH},
-        {"POSIX", LanguageType::ENGLISH},       {"", LanguageType::ENGLISH},
-        {"xx_YY", LanguageType::ENGLISH},       {"jav", LanguageType::ENGLISH},
+        {"ja", LanguageType::JAPANESE},
+        {"ja_JP", LanguageType::JAPANESE},
+        {"ja_JP.UTF-8", LanguageType::JAPANESE},
+        {"JA-jp", LanguageType::JAPANESE},
+        {"en_US", LanguageType::ENGLISH},
+        {"fr_FR@euro", LanguageType::FRENCH},
+        {"zh_CN.GB2312", LanguageType::CHINESE},
+        {"ko", LanguageType::KOREAN},
+        {"C", LanguageType::ENGLISH},
+        {"C.UTF-8", LanguageType::ENGLISH},
+        {"POSIX", LanguageType::ENGLISH},
+        {"", LanguageType::ENGLISH},
+        {"xx_YY", LanguageType::ENGLISH},
+        {"jav", LanguageType::ENGLISH},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(engine::languageFromCode(c.code), c.expected) << "code '" << c.code << "'";

@@ -1,11 +1,10 @@
+#include "test_platform_support.h"
+
 #include <engine/platform/FileUtils.h>
 #include <engine/platform/UserDefault.h>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -14,8 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-
-#include "test_platform_support.h"
+#include <sys/wait.h>
+#include <unistd.h>
 
 using engine::FileUtils;
 using engine::UserDefault;

@@ -200,8 +200,8 @@ TEST(DrawCulling, ALayerFromTheViewsEdgeCoversItWhereTheEdgeFallsOnAWholePixel) 
     };
     // 640 x 960 and 600 x 600 (bars of 100 pixels) place the design area on whole
     // pixels; at 601 x 600 its left edge falls at 100.5, where rounding decides.
-    for (const Output& o : {Output{640, 960, true}, Output{600, 600, true},
-                            Output{601, 600, false}}) {
+    for (const Output& o :
+         {Output{640, 960, true}, Output{600, 600, true}, Output{601, 600, false}}) {
         SCOPED_TRACE(std::to_string(o.width) + "x" + std::to_string(o.height));
         Node* root = Node::create();
         root->addChild(colourBlock(10, 10, 300, 300, Color3B::RED));
@@ -231,7 +231,8 @@ TEST(DrawCulling, LayerThatLetsAnythingThroughRemovesNothing) {
              s->setBlendMode(BlendMode::Additive);
              return static_cast<Node*>(s);
          }},
-        {"one unit short of the top", [] { return static_cast<Node*>(colourBlock(-5, -5, 650, 964)); }},
+        {"one unit short of the top",
+         [] { return static_cast<Node*>(colourBlock(-5, -5, 650, 964)); }},
         {"turned off the axes",
          [] {
              Sprite* s = colourBlock(0, 0, 2000, 2000);
@@ -340,7 +341,7 @@ TEST(DrawCulling, OpaqueCommandsAreWrittenWithoutBlendingToTheSamePixels) {
         40, 30, [](int x, int) { return Color4B(200, 100, 50, static_cast<std::uint8_t>(x * 6)); });
     Node* root = Node::create();
     root->addChild(colourBlock(0, 0, 640, 500, Color3B(90, 120, 30)));  // opaque: copied
-    Sprite* turned = textured(opaque, 100, 100);                  // opaque, scaled and turned
+    Sprite* turned = textured(opaque, 100, 100);                        // opaque, scaled and turned
     turned->setScale(3.3f);
     turned->setRotation(17);
     turned->setColor(Color3B(200, 255, 128));

@@ -70,7 +70,9 @@ TEST(StretchedQuads, OwnBlendsGiveSdlsPixelsInEveryCase) {
         return makeTexture(37, 53, [&](int, int) {
             const int kind = byte(rng) % 3;
             return Color4B(byte(rng), byte(rng), byte(rng),
-                           kind == 0 ? 0 : kind == 1 ? 255 : byte(rng));
+                           kind == 0   ? 0
+                           : kind == 1 ? 255
+                                       : byte(rng));
         });
     };
     auto makeBackground = [&] {
@@ -145,8 +147,8 @@ TEST(StretchedQuads, CapturesAndSingleTexelBilinearSidesStayWithSdl) {
     drawWithOwnBlits(*backend, thin, true);
     EXPECT_EQ(backend->getOwnQuadsLastList(), 0) << "a bilinear pair needs two texels";
     Image capture;
-    ASSERT_TRUE(backend->drawToImage(list, Size(640, 960), Size(320, 480),
-                                     Color4B(0, 0, 0, 255), capture));
+    ASSERT_TRUE(
+        backend->drawToImage(list, Size(640, 960), Size(320, 480), Color4B(0, 0, 0, 255), capture));
     EXPECT_EQ(backend->getOwnQuadsLastList(), 0) << "a capture draws into SDL's own target";
 }
 

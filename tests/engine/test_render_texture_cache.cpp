@@ -276,7 +276,7 @@ TEST_F(TextureCacheTest, APrefetchedPictureIsWhatAddImageWouldHaveDecodedItself)
     ASSERT_TRUE((Image{1, 2, {1, 2, 3, 0, 4, 5, 6, 128}}).savePNG(dir_ / "pics/clear.png"));
     writeFile(dir_ / "pics/broken_idat.png",
               png({ihdr(4, 4, 8, 6), Chunk{"IDAT", Bytes{1, 2, 3, 4, 5, 6}}, kIEND}));
-    const std::vector<std::string> names = {"opaque.png", "clear.png", "red_blue.png",
+    const std::vector<std::string> names = {"opaque.png",  "clear.png",       "red_blue.png",
                                             "garbage.png", "broken_idat.png", "missing.png"};
     auto askAll = [&](bool prefetch) {
         harness_->clearLog();

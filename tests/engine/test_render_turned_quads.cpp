@@ -114,12 +114,16 @@ TEST(TurnedQuads, OwnTrianglesGiveSdlsPixelsInEveryCase) {
         backend->setLinearFiltering(f.windowWay);
         backend->setReleasesCpuCopies(f.windowWay);
         // A back end that frees the copies must be the only one to upload them.
-        Texture2D* frameSheet = f.windowWay ? makeTexture(37, 53, [&](int, int) {
-            return Color4B(byte(rng), byte(rng), byte(rng), byte(rng) % 2 ? 0 : byte(rng));
-        })
-                                            : sheet;
+        Texture2D* frameSheet =
+            f.windowWay ? makeTexture(37, 53,
+                                      [&](int, int) {
+                                          return Color4B(byte(rng), byte(rng), byte(rng),
+                                                         byte(rng) % 2 ? 0 : byte(rng));
+                                      })
+                        : sheet;
         for (int round = 0; round < 4; ++round) {
-            const DrawList list = randomList(rng, frameSheet, f.windowWay ? frameSheet : background, f);
+            const DrawList list =
+                randomList(rng, frameSheet, f.windowWay ? frameSheet : background, f);
             SCOPED_TRACE("round " + std::to_string(round));
             expectOwnBlitsGiveSdlsPixels(
                 *backend, list, [&] { return backend->getOwnTurnedQuadsLastList(); }, 10);

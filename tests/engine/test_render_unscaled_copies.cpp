@@ -87,17 +87,22 @@ TEST(UnscaledCopies, OwnBlendsGiveSdlsPixelsInEveryCase) {
         backend->setLinearFiltering(f.windowWay);
         backend->setReleasesCpuCopies(f.windowWay);
         // A back end that frees the copies must be the only one to upload them.
-        Texture2D* frameSheet = f.windowWay ? makeTexture(61, 47, [&](int, int y) {
-            return Color4B(byte(rng), byte(rng), byte(rng), y % 9 == 4 ? 0 : byte(rng));
-        })
-                                            : sheet;
+        Texture2D* frameSheet =
+            f.windowWay ? makeTexture(61, 47,
+                                      [&](int, int y) {
+                                          return Color4B(byte(rng), byte(rng), byte(rng),
+                                                         y % 9 == 4 ? 0 : byte(rng));
+                                      })
+                        : sheet;
         if (f.opaque)
             frameSheet = makeTexture(
                 61, 47, [&](int, int) { return Color4B(byte(rng), byte(rng), byte(rng), 255); });
-        Texture2D* frameBackground = f.windowWay ? makeTexture(640, 960, [&](int, int) {
-            return Color4B(byte(rng), byte(rng), byte(rng), byte(rng));
-        })
-                                                 : background;
+        Texture2D* frameBackground =
+            f.windowWay
+                ? makeTexture(
+                      640, 960,
+                      [&](int, int) { return Color4B(byte(rng), byte(rng), byte(rng), byte(rng)); })
+                : background;
         for (int round = 0; round < 4; ++round) {
             const DrawList list = randomList(rng, frameSheet, frameBackground, f);
             SCOPED_TRACE("round " + std::to_string(round));

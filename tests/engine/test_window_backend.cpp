@@ -12,9 +12,8 @@
 #include <engine/render/WindowBackend.h>
 #include <engine/scene/Sprite.h>
 
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -161,9 +160,8 @@ TEST(WindowBackend, TheSoftwareWindowShowsItsFrameScaledAsSdlScalesIt) {
 #endif
     std::mt19937 rng(7);
     std::uniform_int_distribution<int> byte(0, 255);
-    Texture2D* noise = makeTexture(640, 960, [&](int, int) {
-        return Color4B(byte(rng), byte(rng), byte(rng), 255);
-    });
+    Texture2D* noise = makeTexture(
+        640, 960, [&](int, int) { return Color4B(byte(rng), byte(rng), byte(rng), 255); });
     DrawList list;
     list.addRect(noise, AffineTransform::IDENTITY, Rect(0, 0, 640, 960), Rect(0, 0, 1, 1),
                  Color4B(255, 255, 255, 255));
@@ -195,9 +193,9 @@ TEST(WindowBackend, TheSoftwareWindowShowsItsFrameScaledAsSdlScalesIt) {
                               static_cast<int>(std::lround(vp.getMinX())),
                           static_cast<int>(std::lround(vp.getMaxY())) -
                               static_cast<int>(std::lround(vp.getMinY()))};
-        SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(
-            design.rgba.data(), design.width, design.height, 32, design.width * 4,
-            SDL_PIXELFORMAT_RGBA32);
+        SDL_Surface* from =
+            SDL_CreateRGBSurfaceWithFormatFrom(design.rgba.data(), design.width, design.height, 32,
+                                               design.width * 4, SDL_PIXELFORMAT_RGBA32);
         SDL_Surface* scaled =
             SDL_CreateRGBSurfaceWithFormat(0, at.w, at.h, 32, SDL_PIXELFORMAT_RGBA32);
         ASSERT_EQ(SDL_SoftStretchLinear(from, nullptr, scaled, nullptr), 0) << SDL_GetError();

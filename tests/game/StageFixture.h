@@ -33,8 +33,12 @@ inline constexpr int kNoControl = -1;
 struct Line {
     Line(std::string event = "", float timeSec = 1, std::string eg = "", std::string img = "",
          std::string music = "", std::string jp = "")
-        : eventId(std::move(event)), time(timeSec), textEg(std::move(eg)), imgId(std::move(img)),
-          bgm(std::move(music)), textJp(std::move(jp)) {}
+        : eventId(std::move(event)),
+          time(timeSec),
+          textEg(std::move(eg)),
+          imgId(std::move(img)),
+          bgm(std::move(music)),
+          textJp(std::move(jp)) {}
     std::string eventId;
     float time;
     std::string textEg;
@@ -86,7 +90,8 @@ protected:
         const std::filesystem::path dir = std::filesystem::path(h_.dataDir()) / "script";
         std::filesystem::create_directories(dir);
         std::ofstream(dir / "narration.json") << scriptJson(lines);
-        std::ofstream(dir / "narration_x.json") << scriptJson(xmasLines.empty() ? lines : xmasLines);
+        std::ofstream(dir / "narration_x.json")
+            << scriptJson(xmasLines.empty() ? lines : xmasLines);
         engine::FileUtils::getInstance().addSearchPath(dir.string(), true);
     }
     // A fixture script of tests/fixtures/game/ as the stage's script.

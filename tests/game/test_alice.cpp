@@ -6,9 +6,9 @@
 #include "GameSettings.h"
 #include "GameStatus.h"
 #include "NendModule.h"
-#include "StoreWatch.h"
 #include "SC_Alice.h"
 #include "SC_SelectManta.h"
+#include "StoreWatch.h"
 
 #include <engine/base/RefPtr.h>
 #include <engine/core/Director.h>

@@ -1,13 +1,12 @@
 // End of run: the defeat and the clear sequences for an ordinary, a Christmas
 // and a New Year manta — the screenshot files and stored paths, a failed
 // capture, and the scene that follows.
-#include "StageFixture.h"
-
 #include "EnemySprite.h"
 #include "GameSettings.h"
+#include "Player.h"
 #include "SC_Result.h"
 #include "SC_Story.h"
-#include "Player.h"
+#include "StageFixture.h"
 
 #include <engine/ui/Text.h>
 
@@ -155,7 +154,8 @@ TEST_P(ClearSequence, TheEndingLineTakesTheClearShotThenTheBearFliesOffToTheStor
     const int toStory = framesUntilScene<SC_Story>(120);
     ASSERT_GT(toStory, 0);
     EXPECT_NEAR(toStory / 60.0f, 0.5f, 3.0f / 60.0f);
-    EXPECT_GT(GameManager::getInstance().getEndingList().size(), 0u);  // the ending, not the opening
+    EXPECT_GT(GameManager::getInstance().getEndingList().size(),
+              0u);  // the ending, not the opening
 }
 
 INSTANTIATE_TEST_SUITE_P(Mantas, ClearSequence,

@@ -231,8 +231,7 @@ TEST_F(Fighter, EachModeFiresItsPatternAndSetsTheNextInterval) {
         fireOnce(eddie);
         EXPECT_FLOAT_EQ(eddie->getUpdateMissileMax(), v.interval);
         EXPECT_EQ(h_.effectCount(kGunSound) - gun0, v.sound == kGunSound ? 1 : 0);
-        EXPECT_EQ(h_.effectCount(kMissileSound) - missile0,
-                  v.sound == kMissileSound ? 1 : 0);
+        EXPECT_EQ(h_.effectCount(kMissileSound) - missile0, v.sound == kMissileSound ? 1 : 0);
 
         if (!v.gunOffsets.empty()) {
             h_.step(60);

@@ -1,8 +1,6 @@
 // The stage's enemy events: the battle's course as the narration script drives
 // it, the order the script must respect, and the whole real scripts flown from
 // their first line to the ending story.
-#include "StageFixture.h"
-
 #include "BackGroundSprite.h"
 #include "EnemyEddie.h"
 #include "EnemyLaser.h"
@@ -11,6 +9,7 @@
 #include "EnemySatellite.h"
 #include "EnemyShip.h"
 #include "SC_Story.h"
+#include "StageFixture.h"
 
 #include <engine/platform/Audio.h>
 #include <engine/scene/ParticleSystem.h>
@@ -74,8 +73,8 @@ protected:
 // A script up to the turrets: fighter, emitters, the first turret wave, "off",
 // the second wave.
 std::vector<Line> laserScript() {
-    return {Line("EddieAppear", 3.0f), Line("AttackStart", 3.0f), Line("off", 3.0f),
-            Line("on", 3.0f),          Line("MaxAppear", 3.0f),   Line("AttackLaser", 3.0f),
+    return {Line("EddieAppear", 3.0f), Line("AttackStart", 3.0f),  Line("off", 3.0f),
+            Line("on", 3.0f),          Line("MaxAppear", 3.0f),    Line("AttackLaser", 3.0f),
             Line("off", 3.0f),         Line("AttackLaser2", 3.0f), Line("", 5.0f)};
 }
 
@@ -99,7 +98,7 @@ TEST_F(EnemyEvents, TheFighterTakesOverFromThePlaneAndTheBattleBegins) {
     EXPECT_NEAR(fighter->getPositionX(), 840, 1);
     EXPECT_NEAR(fighter->getPositionY(), stage_->getPlayer()->getPositionY(), 40);
     h_.advance(1.2f);
-    EXPECT_NEAR(fighter->getPositionX(), 590, 1);  // waited, then slid in by 250
+    EXPECT_NEAR(fighter->getPositionX(), 590, 1);    // waited, then slid in by 250
     EXPECT_GT(plane->getPositionX(), planeX + 800);  // the plane flew off
     stepUntilNext(3);
     EXPECT_EQ(fighter->getAttackMode(), 2);
@@ -155,13 +154,14 @@ TEST_F(EnemyEvents, FirstTurretsWaitForTheNextOffLineAndTheSecondWaveFiresAtOnce
 TEST_F(EnemyEvents, TheBossStandsAtTheAltitudeValueAndLeavesWithEveryTurretInOneFrame) {
     std::vector<Line> script = laserScript();
     script.back().time = 3.0f;
-    script.insert(script.end(), {Line("AttackMax", 3.0f), Line("MaxDisappear", 3.0f),
-                                 Line("", 5.0f)});
+    script.insert(script.end(),
+                  {Line("AttackMax", 3.0f), Line("MaxDisappear", 3.0f), Line("", 5.0f)});
     useScript(script);
     ASSERT_NE(startTough(), nullptr);
     playLine(8);
     std::vector<EnemyLaser*> turrets;
-    for (EnemySprite* e : stage_->getEnemyLasarList()) turrets.push_back(dynamic_cast<EnemyLaser*>(e));
+    for (EnemySprite* e : stage_->getEnemyLasarList())
+        turrets.push_back(dynamic_cast<EnemyLaser*>(e));
     playLine(9, 900);
     const float h0 = stage_->getLineHeight();
     ASSERT_GT(h0, 400);  // so that y = h0 and y = -h0 differ
@@ -313,12 +313,18 @@ TEST_F(EnemyEvents, LinesBeforeTheirEnemyExistsAreSkippedWithALogLine) {
     };
     // Ordered so that no line makes what a later one lacks.
     const Case cases[] = {
-        {"AttackStart2", "the fighter"},        {"AttackLaser", "the fighter"},
-        {"MaxDisappear", "the boss"},           {"AttackShip", "the fighter"},
-        {"EddieRobot", "the fighter"},          {"AttackRobot2", "the mother ship"},
-        {"ShakeRobot", "the robot"},            {"AttackSalmon", "the salmon"},
-        {"AttackSatellite", "the salmon"},      {"SalmonAppear", "the robot"},
-        {"AttackStart", "the fighter's plane"}, {"AttackRobot", "the fighter's plane"},
+        {"AttackStart2", "the fighter"},
+        {"AttackLaser", "the fighter"},
+        {"MaxDisappear", "the boss"},
+        {"AttackShip", "the fighter"},
+        {"EddieRobot", "the fighter"},
+        {"AttackRobot2", "the mother ship"},
+        {"ShakeRobot", "the robot"},
+        {"AttackSalmon", "the salmon"},
+        {"AttackSatellite", "the salmon"},
+        {"SalmonAppear", "the robot"},
+        {"AttackStart", "the fighter's plane"},
+        {"AttackRobot", "the fighter's plane"},
     };
     std::vector<Line> script;
     for (const Case& c : cases) script.push_back(Line(c.eventId, 0.2f));
@@ -357,7 +363,8 @@ TEST_P(RealScripts, EveryEventRunsFromTheFirstLineToTheEnding) {
 
     // What each enemy event must have left right after its line played.
     const std::map<std::string, std::function<bool()>> marks = {
-        {"AttackStart", [&] { return stage_->getEnemyEddie() && stage_->getFase() == FASE_BATTLE; }},
+        {"AttackStart",
+         [&] { return stage_->getEnemyEddie() && stage_->getFase() == FASE_BATTLE; }},
         {"AttackStart2", [&] { return stage_->getEnemyEddie()->getAttackMode() == 2; }},
         {"MaxAppear", [&] { return stage_->getEnemyLasarList().size() == 3; }},
         {"AttackLaser",

@@ -1,11 +1,10 @@
 // Laser boss: the turret's beam timing and band, a retired turret taking its
 // beam, Max's three dart phases and its creep, and the darts' flight.
 #include "BareScene.h"
-#include "StageFixture.h"
-
 #include "EnemyLaser.h"
 #include "EnemySprite.h"
 #include "Player.h"
+#include "StageFixture.h"
 
 #include <engine/base/Random.h>
 #include <engine/platform/Audio.h>

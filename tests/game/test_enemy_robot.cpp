@@ -157,7 +157,8 @@ TEST_F(Robot, EachChoiceFiresItsAttackAndSetsTheNextTimer) {
 
         engine::Random::seed(seed);
         robot->update(1.0f / 60);
-        EXPECT_EQ(engine::Random::next(), nextDraw) << "one draw for the choice, then the attack's own";
+        EXPECT_EQ(engine::Random::next(), nextDraw)
+            << "one draw for the choice, then the attack's own";
         EXPECT_EQ(robot->getOldR(), c.r);
         EXPECT_FLOAT_EQ(robot->getUpdateAttack(), 0.0f);
         EXPECT_FLOAT_EQ(robot->getUpdateAttackMax(), c.nextMax);

@@ -2,12 +2,11 @@
 // switch, the hazards' arming times, and the "SalmonDead" event (several at
 // once, seasonal dead picture, a removed salmon that must not hear it).
 #include "BareScene.h"
-#include "StageFixture.h"
-
 #include "CustomEvent.h"
 #include "EnemySalmon.h"
 #include "EnemySprite.h"
 #include "Player.h"
+#include "StageFixture.h"
 
 #include <engine/core/Director.h>
 #include <engine/event/EventDispatcher.h>

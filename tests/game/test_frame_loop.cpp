@@ -1,10 +1,9 @@
 // Frame loop: flight physics (controls, speed and altitude limits), krill
 // groups and pick-up, the object layer's hit rules by tag, removal of tag-100
 // nodes, the registry flush, the power bar, and the frame of the defeat.
-#include "StageFixture.h"
-
 #include "EnemySprite.h"
 #include "Player.h"
+#include "StageFixture.h"
 
 #include <engine/base/Random.h>
 #include <engine/core/Director.h>
@@ -107,8 +106,7 @@ TEST_F(FrameLoop, SpeedStaysWithinTenAndSpeedMaxWhicheverIsLarger) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // One stage per case: rebuilt in place so each starts from a fresh run.
-        SC_Main* stage =
-            hostStage(customManta("manta", 1000, 1, c.speedMax, 20), c.controlType);
+        SC_Main* stage = hostStage(customManta("manta", 1000, 1, c.speedMax, 20), c.controlType);
         ASSERT_NE(stage, nullptr);
         setFlight(1000, 0, 0, c.startSpeed);
         if (c.controlType == 0)
@@ -267,13 +265,15 @@ TEST_F(FrameLoop, KrillGroupsFollowTheRandomParityAndTheirHeight) {
     struct Case {
         bool even;
         float height;
-        float dx;      // spacing along x
-        float dh;      // height step between krill
+        float dx;  // spacing along x
+        float dh;  // height step between krill
         float meterMax;
     };
     const Case cases[] = {
-        {true, 480, 80, 150, 1000}, {false, 1000, 150, -100, 2000},
-        {true, 1200, 150, 0, 1500}, {false, 900, 150, 0, 1500},
+        {true, 480, 80, 150, 1000},
+        {false, 1000, 150, -100, 2000},
+        {true, 1200, 150, 0, 1500},
+        {false, 900, 150, 0, 1500},
     };
     ASSERT_NE(startQuiet(mantaById("manta")), nullptr);
     h_.step(1);

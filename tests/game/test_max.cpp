@@ -133,12 +133,10 @@ TEST_F(MaxFortune, ScriptDependsOnTheHourSinceTheLastPresent) {
         int secondsAgo;
         bool retry;
     };
-    for (const Case& c : {Case{"never visited", true, 0, false},
-                          Case{"3600 s ago", false, 3600, true},
-                          Case{"3601 s ago", false, 3601, false},
-                          Case{"just now", false, 0, true},
-                          Case{"clock 2 min behind", false, -120, true},
-                          Case{"a day ago", false, 86400, false}}) {
+    for (const Case& c :
+         {Case{"never visited", true, 0, false}, Case{"3600 s ago", false, 3600, true},
+          Case{"3601 s ago", false, 3601, false}, Case{"just now", false, 0, true},
+          Case{"clock 2 min behind", false, -120, true}, Case{"a day ago", false, 86400, false}}) {
         SCOPED_TRACE(c.name);
         setMaxTime(c.never ? 0 : now_ - c.secondsAgo);
         SC_Max* max = open();
@@ -207,8 +205,8 @@ TEST_F(MaxFortune, NowWorkingCountsTheMinutesLeft) {
         runUntil(max, "nowWorking");
         EXPECT_EQ(text("lbEg"), "I'm busy with Alice now!\nPlease come " +
                                     std::to_string(c.minutes) + " minutes later.");
-        EXPECT_EQ(text("lbJp"), "今はアリスの相手で忙しいんだ！\nあと" +
-                                    std::to_string(c.minutes) + "分待っててくれ！");
+        EXPECT_EQ(text("lbJp"), "今はアリスの相手で忙しいんだ！\nあと" + std::to_string(c.minutes) +
+                                    "分待っててくれ！");
     }
 }
 
@@ -309,7 +307,8 @@ TEST(MaxFortuneShare, JapaneseSharesTheJapaneseFortuneInBrackets) {
         if (call.method == "tweet") tweets.push_back(call);
     ASSERT_EQ(tweets.size(), 1u);
     EXPECT_EQ(tweets[0].args.at(0),
-              SnsInterface::shareMessage("「ハートが・・・１つだけか・・・\nでも俺がいるぜマイフレンド！」"));
+              SnsInterface::shareMessage(
+                  "「ハートが・・・１つだけか・・・\nでも俺がいるぜマイフレンド！」"));
     SC_Max::setRandom(nullptr);
 }
 
@@ -322,9 +321,9 @@ TEST_F(MaxFortune, EveryCardPaysItsPresent) {
         int card;
         int present;
     };
-    for (const Case& c : {Case{1, 1}, Case{2, 20}, Case{3, 30}, Case{4, 60}, Case{6, 90},
-                          Case{8, 120}, Case{10, 150}, Case{11, 200}, Case{12, 300},
-                          Case{13, 500}}) {
+    for (const Case& c :
+         {Case{1, 1}, Case{2, 20}, Case{3, 30}, Case{4, 60}, Case{6, 90}, Case{8, 120},
+          Case{10, 150}, Case{11, 200}, Case{12, 300}, Case{13, 500}}) {
         SCOPED_TRACE("card " + std::to_string(c.card));
         max->createResult(c.card);
         EXPECT_EQ(max->getPresentOkiami(), c.present);
@@ -339,27 +338,48 @@ TEST_F(MaxFortune, EveryFortuneReadsAsWritten) {
         const char* eg;
     };
     const Case cases[] = {
-        {1, 0, "ハートが・・・１つだけか・・・\nでも俺がいるぜマイフレンド！", "Heart is only 1...\nStill, I'm here!"},
-        {1, 1, "ハートが・・・１つだけか・・・\n人間の心臓は１つだし問題ないぜ！", "Heart is only 1...\nHuman heart is 1,no problem!"},
-        {1, 2, "ハートが・・・１つだけか・・・\n・・・・・・１つか・・・", "Heart is only 1...\n....1....."},
-        {2, 0, "ハートが少ないから今日はヤバイな！\nでも愛は自分で掴み取るものだぜ！", "Be careful today.\nBut\b, you must obtain love!"},
-        {3, 1, "ハートが少ないから今日はヤバイな！\n今日はエイリアン映画でも観てな！", "Be careful today.\nPlease see an alien movie!"},
-        {2, 2, "ハートが少ないから今日はヤバイな！\nまぁ、こういう日もあるってことさ！", "Be careful today.\nThere is also such time!"},
-        {4, 0, "まぁ悪くはないハートの数だな！\n今日のおまえはまぁまぁだぜ！", "So-so.\nSo-so,So-so!"},
-        {5, 1, "まぁ悪くはないハートの数だな！\n恋愛の相談？自分で頑張れよ！！", "So-so.\nConsultation of love? I don't know!"},
-        {6, 2, "まぁ悪くはないハートの数だな！\nうん、悪くはないぜマイフレンド！", "So-so.\nSo-so,So-so! yeah, My friend!!"},
-        {8, 0, "ハートがたくさんあるぜ！やったな！\nやった！やった！やったー！！", "A heart is much!\nYes!Yes!Ye----s!"},
-        {9, 1, "ハートがたくさんあるぜ！やったな！\nだからといって油断は禁物だぜ！", "A heart is much!\nBut... don't be careless!"},
-        {10, 2, "ハートがたくさんあるぜ！やったな！\n今日のおまえは比較的マシだぜ！", "A heart is much!\nYou're slightly cool!"},
-        {11, 0, "いえぁ、ハートのジャックだ！\n今日からおまえの名はジャックだぜ！", "Yes, Jack of heart!\nYour name is Jack from today!"},
-        {11, 1, "いえぁ、ハートのジャックだ！\nあの子のハートもジャックしてこいよ！", "Yes, Jack of heart!\nYou're a hunter of love!"},
-        {11, 2, "いえぁ、ハートのジャックだ！\nよかったな！ハートのジャックだ！", "Yes, Jack of heart!\nYesYesYes,  Jack of heart!"},
-        {12, 0, "ひょおお、ハートのクイーンだ！\nおまえは愛の女神だったんだな！", "Yes, Queen of heart!\nWere you a goddess?"},
-        {12, 1, "ひょおお、ハートのクイーンだ！\nでもアリスは渡さないぜマイフレンド！", "Yes, Queen of heart!\nBut, Alice is mine!"},
-        {12, 2, "ひょおお、ハートのクイーンだ！\n今日はあの子と目が合うかもな！", "Yes, Queen of heart!\nThere may be a good thing today!"},
-        {13, 0, "おいおいおいおい、ハートキングだぜ！\n今ならエイリアンともキスできるぜ！", "Oh Ye--s!!, King of heart!\nYou can kiss with an alien, too!"},
-        {13, 1, "おいおいおいおい、ハートキングだぜ！\nBELLORYとのハネムーンも夢じゃないぜ！", "Oh Ye--s!!, King of heart!\nYou can love with BELLORY!"},
-        {13, 2, "おいおいおいおい、ハートキングだぜ！\n一体何人の女を泣かす気だマイフレンド!?", "Oh Ye--s!!, King of heart!\nThey seem to fall in a lot of love!"},
+        {1, 0, "ハートが・・・１つだけか・・・\nでも俺がいるぜマイフレンド！",
+         "Heart is only 1...\nStill, I'm here!"},
+        {1, 1, "ハートが・・・１つだけか・・・\n人間の心臓は１つだし問題ないぜ！",
+         "Heart is only 1...\nHuman heart is 1,no problem!"},
+        {1, 2, "ハートが・・・１つだけか・・・\n・・・・・・１つか・・・",
+         "Heart is only 1...\n....1....."},
+        {2, 0, "ハートが少ないから今日はヤバイな！\nでも愛は自分で掴み取るものだぜ！",
+         "Be careful today.\nBut\b, you must obtain love!"},
+        {3, 1, "ハートが少ないから今日はヤバイな！\n今日はエイリアン映画でも観てな！",
+         "Be careful today.\nPlease see an alien movie!"},
+        {2, 2, "ハートが少ないから今日はヤバイな！\nまぁ、こういう日もあるってことさ！",
+         "Be careful today.\nThere is also such time!"},
+        {4, 0, "まぁ悪くはないハートの数だな！\n今日のおまえはまぁまぁだぜ！",
+         "So-so.\nSo-so,So-so!"},
+        {5, 1, "まぁ悪くはないハートの数だな！\n恋愛の相談？自分で頑張れよ！！",
+         "So-so.\nConsultation of love? I don't know!"},
+        {6, 2, "まぁ悪くはないハートの数だな！\nうん、悪くはないぜマイフレンド！",
+         "So-so.\nSo-so,So-so! yeah, My friend!!"},
+        {8, 0, "ハートがたくさんあるぜ！やったな！\nやった！やった！やったー！！",
+         "A heart is much!\nYes!Yes!Ye----s!"},
+        {9, 1, "ハートがたくさんあるぜ！やったな！\nだからといって油断は禁物だぜ！",
+         "A heart is much!\nBut... don't be careless!"},
+        {10, 2, "ハートがたくさんあるぜ！やったな！\n今日のおまえは比較的マシだぜ！",
+         "A heart is much!\nYou're slightly cool!"},
+        {11, 0, "いえぁ、ハートのジャックだ！\n今日からおまえの名はジャックだぜ！",
+         "Yes, Jack of heart!\nYour name is Jack from today!"},
+        {11, 1, "いえぁ、ハートのジャックだ！\nあの子のハートもジャックしてこいよ！",
+         "Yes, Jack of heart!\nYou're a hunter of love!"},
+        {11, 2, "いえぁ、ハートのジャックだ！\nよかったな！ハートのジャックだ！",
+         "Yes, Jack of heart!\nYesYesYes,  Jack of heart!"},
+        {12, 0, "ひょおお、ハートのクイーンだ！\nおまえは愛の女神だったんだな！",
+         "Yes, Queen of heart!\nWere you a goddess?"},
+        {12, 1, "ひょおお、ハートのクイーンだ！\nでもアリスは渡さないぜマイフレンド！",
+         "Yes, Queen of heart!\nBut, Alice is mine!"},
+        {12, 2, "ひょおお、ハートのクイーンだ！\n今日はあの子と目が合うかもな！",
+         "Yes, Queen of heart!\nThere may be a good thing today!"},
+        {13, 0, "おいおいおいおい、ハートキングだぜ！\n今ならエイリアンともキスできるぜ！",
+         "Oh Ye--s!!, King of heart!\nYou can kiss with an alien, too!"},
+        {13, 1, "おいおいおいおい、ハートキングだぜ！\nBELLORYとのハネムーンも夢じゃないぜ！",
+         "Oh Ye--s!!, King of heart!\nYou can love with BELLORY!"},
+        {13, 2, "おいおいおいおい、ハートキングだぜ！\n一体何人の女を泣かす気だマイフレンド!?",
+         "Oh Ye--s!!, King of heart!\nThey seem to fall in a lot of love!"},
     };
     SC_Max* max = open();
     ASSERT_NE(max, nullptr);
@@ -394,7 +414,8 @@ TEST_F(MaxFortune, SevensInARowPayMoreAndAnyOtherCardStartsAgain) {
         {7, 7777, 0, "Oh my God!! 777!!\nYou're Lovely Godness!!",
          "なんてこった！スリーセブンだぜ！\n恋愛の神様とはおまえのことだぜ！"},
         {7, 77, 1, k7Eg, k7Jp},
-        {5, 75, 0, "So-so.\nSo-so,So-so!", "まぁ悪くはないハートの数だな！\n今日のおまえはまぁまぁだぜ！"},
+        {5, 75, 0, "So-so.\nSo-so,So-so!",
+         "まぁ悪くはないハートの数だな！\n今日のおまえはまぁまぁだぜ！"},
         {7, 77, 1, k7Eg, k7Jp},
     };
     for (const Visit& v : visits) {

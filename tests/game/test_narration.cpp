@@ -1,9 +1,8 @@
 // Narration: how the stage steps its script — line timing, skip and the
 // speed reset, icon and music fields, the stage's own events, attack switches,
 // and scripts that are malformed (too short, or using an object too early).
-#include "StageFixture.h"
-
 #include "EnemySprite.h"
+#include "StageFixture.h"
 
 #include <engine/platform/Audio.h>
 #include <engine/render/Texture2D.h>
@@ -60,11 +59,8 @@ TEST_F(Narration, TheFirstLinePlaysOnTheFirstFrameAndEachNextOneStrictlyAfterIts
 }
 
 TEST_F(Narration, SkipCutsTheLineRunsTenTimesFasterAndOffRestoresTheSpeed) {
-    useScript({{"on", 5, "long"},
-               {"", 3, "fast"},
-               {"off", 2, "off"},
-               {"", 1, "normal"},
-               {"", 1, "end"}});
+    useScript(
+        {{"on", 5, "long"}, {"", 3, "fast"}, {"off", 2, "off"}, {"", 1, "normal"}, {"", 1, "end"}});
     ASSERT_NE(start("manta"), nullptr);
     h_.step(1);
     h_.advance(1.0f);

@@ -47,7 +47,8 @@ unsigned seedFor(const std::vector<std::pair<int, int>>& draws) {
     for (unsigned seed = 1; seed < 1000000; ++seed) {
         engine::Random::seed(seed);
         bool fits = true;
-        for (const auto& [modulus, value] : draws) fits = fits && engine::Random::next() % modulus == value;
+        for (const auto& [modulus, value] : draws)
+            fits = fits && engine::Random::next() % modulus == value;
         if (fits) return seed;
     }
     ADD_FAILURE() << "no seed gives the wanted draws";

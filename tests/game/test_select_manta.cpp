@@ -9,11 +9,11 @@
 #include "LayerManager.h"
 #include "NendModule.h"
 #include "NendUtil.h"
-#include "StoreWatch.h"
 #include "SC_Dash.h"
 #include "SC_SelectManta.h"
 #include "SC_Story.h"
 #include "SC_Title.h"
+#include "StoreWatch.h"
 
 #include <engine/core/Director.h>
 #include <engine/layout/LayoutLoader.h>
@@ -64,9 +64,7 @@ protected:
         ADD_FAILURE() << "no manta " << id;
         return nullptr;
     }
-    long indexOf(const std::string& id) {
-        return gm_.getMantaList().getIndex(manta(id));
-    }
+    long indexOf(const std::string& id) { return gm_.getMantaList().getIndex(manta(id)); }
     // The LI_Manta node of a list item.
     engine::Node* item(long index) {
         engine::ui::Widget* cell = list_->getItem(static_cast<std::size_t>(index));
@@ -162,7 +160,9 @@ TEST_F(SelectManta, HiscoreIsZeroPaddedToFourDigitsAndNeverCut) {
     const struct {
         int score;
         const char* shown;
-    } cases[] = {{0, "Hiscore 0000"}, {42, "Hiscore 0042"}, {9999, "Hiscore 9999"},
+    } cases[] = {{0, "Hiscore 0000"},
+                 {42, "Hiscore 0042"},
+                 {9999, "Hiscore 9999"},
                  {123456, "Hiscore 123456"}};
     gm_.releaseManta(manta("mantared"));
     open();
@@ -226,8 +226,8 @@ TEST_F(SelectManta, SideGameButtonsShowByPlayCount) {
     const struct {
         int plays;
         bool max, alice;
-    } cases[] = {{0, false, false}, {2, false, false}, {3, true, false},
-                 {4, true, false},  {5, true, true}};
+    } cases[] = {
+        {0, false, false}, {2, false, false}, {3, true, false}, {4, true, false}, {5, true, true}};
     int plays = 0;
     for (const auto& c : cases) {
         while (plays < c.plays) gm_.savePlayCnt(), ++plays;

@@ -1,13 +1,12 @@
 // Whole runs of the stage in the harness: a pilot steering with the real
 // button zones flies a small script from its first line to its "ending", and
 // a run is lost to a hazard registered the way enemies do.
-#include "StageFixture.h"
-
 #include "EnemySprite.h"
 #include "GameSettings.h"
+#include "Player.h"
 #include "SC_Result.h"
 #include "SC_Story.h"
-#include "Player.h"
+#include "StageFixture.h"
 
 #include <engine/platform/Audio.h>
 #include <engine/ui/Text.h>
@@ -70,14 +69,14 @@ TEST_F(StageRun, APilotFliesTheScriptFromItsFirstLineToTheEndingStory) {
         highest = std::max(highest, status()->getHeight());
     }
     ASSERT_NE(h_.screen<SC_Story>(), nullptr) << "after " << frames << " frames";
-    const std::vector<std::string> script = {"start", "plane",  "fly",   "surprised",
-                                             "jingle", "talk", "quiet", "the end"};
+    const std::vector<std::string> script = {"start",  "plane", "fly",   "surprised",
+                                             "jingle", "talk",  "quiet", "the end"};
     EXPECT_EQ(shown, script);
     // 17.5 s of lines before the ending, then the 0.5 s fly-off.
     EXPECT_NEAR(frames / 60.0f, 17.5f + 0.5f, 0.2f);
     EXPECT_GE(lowest, 0);
     EXPECT_LE(highest, 2000);
-    EXPECT_GT(highest, 600);  // the pilot climbed
+    EXPECT_GT(highest, 600);              // the pilot climbed
     EXPECT_GT(status()->getOkiami(), 0);  // krill came between conversations and were caught
     EXPECT_TRUE(status()->getScPath().ends_with(BELLORY_SCREENSHOT_CLEAR_FILE));
     EXPECT_TRUE(pausedInQuiet);  // "stop" paused the battle music

@@ -1,12 +1,11 @@
 // Stage scene: what the build makes for each kind of manta, the two control
 // types (slider values, button zones before and after the run ended), skip
 // and pause.
-#include "StageFixture.h"
-
 #include "BackGroundSprite.h"
 #include "LayerManager.h"
 #include "Player.h"
 #include "ScenePictures.h"
+#include "StageFixture.h"
 
 #include <engine/core/Director.h>
 #include <engine/event/EventListener.h>
@@ -73,13 +72,12 @@ TEST_P(StageMantas, EachMantaGetsItsLayersKrillAndScript) {
                     static_cast<float>(stage->getMantaSelect()->getPowerMax()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Mantas, StageMantas,
-                         ::testing::Values(MantaCase{"manta", false, "okiami.png", "plain script"},
-                                           MantaCase{"mantany", true, "okiami_x.png",
-                                                     "plain script"},
-                                           MantaCase{"mantax", false, "okiami_x.png",
-                                                     "xmas script"}),
-                         [](const auto& info) { return std::string(info.param.mantaId); });
+INSTANTIATE_TEST_SUITE_P(
+    Mantas, StageMantas,
+    ::testing::Values(MantaCase{"manta", false, "okiami.png", "plain script"},
+                      MantaCase{"mantany", true, "okiami_x.png", "plain script"},
+                      MantaCase{"mantax", false, "okiami_x.png", "xmas script"}),
+    [](const auto& info) { return std::string(info.param.mantaId); });
 
 TEST_F(StageScene, BuildPlacesPlayerHeaderStatusAndPowerBar) {
     useScript({{"", 10, "x"}});
@@ -104,8 +102,9 @@ TEST_F(StageScene, SliderSetsAccelerationSpeedChangeAndTilt) {
         bool diving;
     };
     const Case cases[] = {
-        {0, 25.0f / 8, -0.25f, -50, false}, {50, 0, 0, 0, false}, {80, -900.0f / 800, 0.09f, 30, false},
-        {81, -961.0f / 800, 0.0961f, 31, true}, {100, -25.0f / 8, 0.25f, 50, true},
+        {0, 25.0f / 8, -0.25f, -50, false},    {50, 0, 0, 0, false},
+        {80, -900.0f / 800, 0.09f, 30, false}, {81, -961.0f / 800, 0.0961f, 31, true},
+        {100, -25.0f / 8, 0.25f, 50, true},
     };
     useScript({{"", 100, "x"}});
     SC_Main* stage = start("manta", 1);
@@ -144,8 +143,8 @@ TEST_F(StageScene, ButtonZonesActOnlyOnPressesInsideWhileTheRunGoesOn) {
     engine::Sprite* down = stage->getSpDown();
     EXPECT_TRUE(up->isVisible());
     EXPECT_FALSE(h_.find("slider")->isVisible());
-    const engine::Vec2 upCentre = up->convertToWorldSpace(
-        {up->getContentSize().width / 2, up->getContentSize().height / 2});
+    const engine::Vec2 upCentre =
+        up->convertToWorldSpace({up->getContentSize().width / 2, up->getContentSize().height / 2});
     const engine::Vec2 downCentre = down->convertToWorldSpace(
         {down->getContentSize().width / 2, down->getContentSize().height / 2});
 

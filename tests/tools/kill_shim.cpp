@@ -10,17 +10,16 @@
 //
 // Operations: pwrite, pwrite64, write, fsync, fdatasync, ftruncate, ftruncate64 and
 // unlink. Nothing else of the process changes.
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <time.h>
 #include <unistd.h>
-
-#include <atomic>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 namespace {
 

@@ -1,5 +1,4 @@
 #include <engine/action/Action.h>
-
 #include <engine/base/Sanitizer.h>
 #include <engine/scene/Node.h>
 

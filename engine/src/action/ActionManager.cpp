@@ -1,6 +1,5 @@
-#include <engine/action/ActionManager.h>
-
 #include <engine/action/Action.h>
+#include <engine/action/ActionManager.h>
 #include <engine/base/Log.h>
 #include <engine/scene/Node.h>
 

@@ -1,5 +1,4 @@
 #include <engine/action/Actions.h>
-
 #include <engine/scene/Node.h>
 
 #include <algorithm>
@@ -56,7 +55,9 @@ void MoveTo::startWithTarget(Node* target) {
 
 // ---- ScaleTo / ScaleBy ----------------------------------------------------------------
 
-ScaleTo* ScaleTo::create(float durationSec, float scale) { return create(durationSec, scale, scale); }
+ScaleTo* ScaleTo::create(float durationSec, float scale) {
+    return create(durationSec, scale, scale);
+}
 
 ScaleTo* ScaleTo::create(float durationSec, float scaleX, float scaleY) {
     auto* a = make<ScaleTo>();
@@ -74,10 +75,13 @@ void ScaleTo::startWithTarget(Node* target) {
 
 void ScaleTo::update(float progress) {
     if (!target_) return;
-    target_->setScale(startX_ + (endX_ - startX_) * progress, startY_ + (endY_ - startY_) * progress);
+    target_->setScale(startX_ + (endX_ - startX_) * progress,
+                      startY_ + (endY_ - startY_) * progress);
 }
 
-ScaleBy* ScaleBy::create(float durationSec, float scale) { return create(durationSec, scale, scale); }
+ScaleBy* ScaleBy::create(float durationSec, float scale) {
+    return create(durationSec, scale, scale);
+}
 
 ScaleBy* ScaleBy::create(float durationSec, float scaleX, float scaleY) {
     auto* a = make<ScaleBy>();
@@ -306,7 +310,8 @@ void Sequence::stop() {
     ActionInterval::stop();
 }
 
-// ---- Spawn ---------------------------------------------------------------------------------------
+// ---- Spawn
+// ---------------------------------------------------------------------------------------
 
 Spawn* Spawn::create(std::initializer_list<FiniteTimeAction*> actions) {
     return create(std::vector<FiniteTimeAction*>(actions));
@@ -358,7 +363,8 @@ void Spawn::stop() {
     ActionInterval::stop();
 }
 
-// ---- Repeat ----------------------------------------------------------------------------------------
+// ---- Repeat
+// ----------------------------------------------------------------------------------------
 
 Repeat* Repeat::create(FiniteTimeAction* action, unsigned times) {
     auto* a = make<Repeat>();
@@ -405,7 +411,8 @@ void Repeat::stop() {
     ActionInterval::stop();
 }
 
-// ---- RepeatForever -----------------------------------------------------------------------------------
+// ---- RepeatForever
+// -----------------------------------------------------------------------------------
 
 RepeatForever* RepeatForever::create(ActionInterval* action) {
     auto* a = make<RepeatForever>();
@@ -445,7 +452,8 @@ void RepeatForever::stop() {
     Action::stop();
 }
 
-// ---- Speed ---------------------------------------------------------------------------------------------
+// ---- Speed
+// ---------------------------------------------------------------------------------------------
 
 Speed* Speed::create(Action* action, float speed) {
     auto* a = make<Speed>();

@@ -1,5 +1,4 @@
 #include <engine/base/AutoreleasePool.h>
-
 #include <engine/base/Ref.h>
 
 #include <algorithm>

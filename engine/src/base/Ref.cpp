@@ -1,6 +1,5 @@
-#include <engine/base/Ref.h>
-
 #include <engine/base/AutoreleasePool.h>
+#include <engine/base/Ref.h>
 
 #include <atomic>
 #include <cassert>

@@ -15,8 +15,7 @@ AffineTransform AffineTransform::inverse() const {
     const float det = a * d - b * c;
     if (det == 0.0f) return IDENTITY;
     const float inv = 1.0f / det;
-    return {d * inv,  -b * inv, -c * inv, a * inv, (c * ty - d * tx) * inv,
-            (b * tx - a * ty) * inv};
+    return {d * inv, -b * inv, -c * inv, a * inv, (c * ty - d * tx) * inv, (b * tx - a * ty) * inv};
 }
 
 Rect AffineTransform::applyToRect(const Rect& r) const {

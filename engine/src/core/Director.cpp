@@ -1,7 +1,6 @@
-#include <engine/core/Director.h>
-
 #include <engine/action/ActionManager.h>
 #include <engine/base/AutoreleasePool.h>
+#include <engine/core/Director.h>
 #include <engine/core/Scheduler.h>
 #include <engine/core/View.h>
 #include <engine/event/EventDispatcher.h>

@@ -1,9 +1,8 @@
-#include <engine/core/Reset.h>
-
 #include <engine/base/AutoreleasePool.h>
 #include <engine/base/Random.h>
 #include <engine/core/Application.h>
 #include <engine/core/Director.h>
+#include <engine/core/Reset.h>
 #include <engine/core/View.h>
 #include <engine/event/TextInput.h>
 #include <engine/platform/Audio.h>

@@ -1,5 +1,4 @@
 #include <engine/core/Scheduler.h>
-
 #include <engine/scene/Node.h>
 
 #include <algorithm>

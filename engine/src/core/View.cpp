@@ -39,9 +39,14 @@ void View::updateScale() {
     float sx = frameSize_.width / designSize_.width;
     float sy = frameSize_.height / designSize_.height;
     switch (policy_) {
-        case ResolutionPolicy::SHOW_ALL: sx = sy = std::min(sx, sy); break;
-        case ResolutionPolicy::NO_BORDER: sx = sy = std::max(sx, sy); break;
-        case ResolutionPolicy::EXACT_FIT: break;
+        case ResolutionPolicy::SHOW_ALL:
+            sx = sy = std::min(sx, sy);
+            break;
+        case ResolutionPolicy::NO_BORDER:
+            sx = sy = std::max(sx, sy);
+            break;
+        case ResolutionPolicy::EXACT_FIT:
+            break;
     }
     scaleX_ = sx;
     scaleY_ = sy;

@@ -1,6 +1,5 @@
-#include <engine/event/EventDispatcher.h>
-
 #include <engine/base/Log.h>
+#include <engine/event/EventDispatcher.h>
 #include <engine/event/EventListener.h>
 #include <engine/event/Touch.h>
 #include <engine/scene/Node.h>
@@ -299,8 +298,10 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event) {
                 l->claimed_.erase(it);
                 touch->autorelease();
             }
-            if (code == EventTouch::EventCode::MOVED && l->onTouchMoved) l->onTouchMoved(touch, event);
-            if (code == EventTouch::EventCode::ENDED && l->onTouchEnded) l->onTouchEnded(touch, event);
+            if (code == EventTouch::EventCode::MOVED && l->onTouchMoved)
+                l->onTouchMoved(touch, event);
+            if (code == EventTouch::EventCode::ENDED && l->onTouchEnded)
+                l->onTouchEnded(touch, event);
             if (code == EventTouch::EventCode::CANCELLED && l->onTouchCancelled)
                 l->onTouchCancelled(touch, event);
             if (l->swallow_) break;
@@ -364,9 +365,15 @@ void EventDispatcher::dispatchCustom(EventCustom* event) {
 void EventDispatcher::dispatchEvent(Event* event) {
     if (!event) return;
     switch (event->getType()) {
-        case Event::Type::Touch: dispatchTouchEvent(static_cast<EventTouch*>(event)); break;
-        case Event::Type::Keyboard: dispatchKeyboardEvent(static_cast<EventKeyboard*>(event)); break;
-        case Event::Type::Custom: dispatchCustom(static_cast<EventCustom*>(event)); break;
+        case Event::Type::Touch:
+            dispatchTouchEvent(static_cast<EventTouch*>(event));
+            break;
+        case Event::Type::Keyboard:
+            dispatchKeyboardEvent(static_cast<EventKeyboard*>(event));
+            break;
+        case Event::Type::Custom:
+            dispatchCustom(static_cast<EventCustom*>(event));
+            break;
     }
 }
 

@@ -31,7 +31,9 @@ void TextInput::dispatchCommit() {
     if (gFocused) gFocused->commitText();
 }
 
-void TextInput::setFocusObserver(std::function<void(bool)> observer) { gObserver = std::move(observer); }
+void TextInput::setFocusObserver(std::function<void(bool)> observer) {
+    gObserver = std::move(observer);
+}
 
 void TextInput::reset() {
     gFocused = nullptr;

@@ -1,8 +1,7 @@
-#include <engine/layout/LayoutLoader.h>
-
 #include <engine/base/Json.h>
 #include <engine/base/Log.h>
 #include <engine/base/Numeric.h>
+#include <engine/layout/LayoutLoader.h>
 #include <engine/platform/FileUtils.h>
 #include <engine/scene/Label.h>
 #include <engine/scene/Sprite.h>

@@ -1,6 +1,5 @@
-#include <engine/platform/Audio.h>
-
 #include <engine/base/Log.h>
+#include <engine/platform/Audio.h>
 #include <engine/platform/AudioBackend.h>
 
 #include <algorithm>
@@ -116,9 +115,7 @@ void Audio::resumeBackgroundMusic() {
     backend_->resumeMusic();
 }
 
-bool Audio::isBackgroundMusicPlaying() const {
-    return state_.musicPlaying && !state_.musicPaused;
-}
+bool Audio::isBackgroundMusicPlaying() const { return state_.musicPlaying && !state_.musicPaused; }
 
 void Audio::setBackgroundMusicVolume(float volume) {
     if (!acceptVolume(volume, "music")) return;

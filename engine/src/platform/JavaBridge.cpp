@@ -1,6 +1,5 @@
-#include <engine/platform/JavaBridge.h>
-
 #include <engine/base/Log.h>
+#include <engine/platform/JavaBridge.h>
 
 #include <deque>
 #include <map>
@@ -42,13 +41,20 @@ bool parseType(std::string_view s, std::size_t& i, bool isReturn, std::string& o
         return false;
     }
     switch (s[i]) {
-        case 'Z': case 'B': case 'C': case 'S': case 'I': case 'J': case 'F': case 'D':
+        case 'Z':
+        case 'B':
+        case 'C':
+        case 'S':
+        case 'I':
+        case 'J':
+        case 'F':
+        case 'D':
             ++i;
             break;
         case 'V':
             if (!isReturn || dims > 0) {
-                why = "'V' at position " + std::to_string(i) +
-                      " is only allowed as the return type";
+                why =
+                    "'V' at position " + std::to_string(i) + " is only allowed as the return type";
                 return false;
             }
             ++i;
@@ -158,8 +164,8 @@ bool decodeModifiedUtf8(const char* text, std::string& decoded, std::string& why
         }
         for (std::size_t k = 1; k < length; ++k) {
             if ((s[i + k] & 0xC0) != 0x80) {
-                why = "malformed UTF-8: the sequence at byte " + std::to_string(i) +
-                      " is cut short";
+                why =
+                    "malformed UTF-8: the sequence at byte " + std::to_string(i) + " is cut short";
                 return false;
             }
             cp = (cp << 6) | (s[i + k] & 0x3F);
@@ -239,13 +245,20 @@ using jni_detail::CallKind;
 
 const char* callName(CallKind kind) {
     switch (kind) {
-        case CallKind::Void: return "CallStaticVoidMethod";
-        case CallKind::Boolean: return "CallStaticBooleanMethod";
-        case CallKind::Int: return "CallStaticIntMethod";
-        case CallKind::Long: return "CallStaticLongMethod";
-        case CallKind::Float: return "CallStaticFloatMethod";
-        case CallKind::Double: return "CallStaticDoubleMethod";
-        case CallKind::Object: return "CallStaticObjectMethod";
+        case CallKind::Void:
+            return "CallStaticVoidMethod";
+        case CallKind::Boolean:
+            return "CallStaticBooleanMethod";
+        case CallKind::Int:
+            return "CallStaticIntMethod";
+        case CallKind::Long:
+            return "CallStaticLongMethod";
+        case CallKind::Float:
+            return "CallStaticFloatMethod";
+        case CallKind::Double:
+            return "CallStaticDoubleMethod";
+        case CallKind::Object:
+            return "CallStaticObjectMethod";
     }
     return "CallStatic?Method";
 }
@@ -257,19 +270,26 @@ bool kindMatchesReturn(CallKind kind, const std::string& ret) {
 
 JValue defaultFor(CallKind kind) {
     switch (kind) {
-        case CallKind::Void: return {};
-        case CallKind::Boolean: return false;
-        case CallKind::Int: return jint{0};
-        case CallKind::Long: return jlong{0};
-        case CallKind::Float: return jfloat{0};
-        case CallKind::Double: return jdouble{0};
-        case CallKind::Object: return jobject{nullptr};
+        case CallKind::Void:
+            return {};
+        case CallKind::Boolean:
+            return false;
+        case CallKind::Int:
+            return jint{0};
+        case CallKind::Long:
+            return jlong{0};
+        case CallKind::Float:
+            return jfloat{0};
+        case CallKind::Double:
+            return jdouble{0};
+        case CallKind::Object:
+            return jobject{nullptr};
     }
     return {};
 }
 
 const char* valueTypeName(const JValue& v) {
-    constexpr const char* kNames[] = {"nothing", "bool",   "jint",  "jlong",
+    constexpr const char* kNames[] = {"nothing", "bool",    "jint",   "jlong",
                                       "jfloat",  "jdouble", "string", "object"};
     return kNames[v.index()];
 }
@@ -376,15 +396,24 @@ struct JavaBridge::Impl {
             return false;
         };
         switch (descriptor.front()) {
-            case 'Z': return expect(ArgKind::Boolean);
-            case 'B': return expect(ArgKind::Byte);
-            case 'C': return expect(ArgKind::Char);
-            case 'S': return expect(ArgKind::Short);
-            case 'I': return expect(ArgKind::Int);
-            case 'J': return expect(ArgKind::Long);
-            case 'F': return expect(ArgKind::Float);
-            case 'D': return expect(ArgKind::Double);
-            default: break;
+            case 'Z':
+                return expect(ArgKind::Boolean);
+            case 'B':
+                return expect(ArgKind::Byte);
+            case 'C':
+                return expect(ArgKind::Char);
+            case 'S':
+                return expect(ArgKind::Short);
+            case 'I':
+                return expect(ArgKind::Int);
+            case 'J':
+                return expect(ArgKind::Long);
+            case 'F':
+                return expect(ArgKind::Float);
+            case 'D':
+                return expect(ArgKind::Double);
+            default:
+                break;
         }
         if (arg.kind == ArgKind::Null) return true;
         if (arg.kind != ArgKind::Object) {
@@ -422,21 +451,27 @@ struct JavaBridge::Impl {
 
     JValue toValue(const CallArg& arg) {
         switch (arg.kind) {
-            case ArgKind::Boolean: return arg.integer != 0;
+            case ArgKind::Boolean:
+                return arg.integer != 0;
             case ArgKind::Byte:
             case ArgKind::Char:
             case ArgKind::Short:
-            case ArgKind::Int: return static_cast<jint>(arg.integer);
-            case ArgKind::Long: return arg.integer;
-            case ArgKind::Float: return static_cast<jfloat>(arg.real);
-            case ArgKind::Double: return arg.real;
+            case ArgKind::Int:
+                return static_cast<jint>(arg.integer);
+            case ArgKind::Long:
+                return arg.integer;
+            case ArgKind::Float:
+                return static_cast<jfloat>(arg.real);
+            case ArgKind::Double:
+                return arg.real;
             case ArgKind::Object: {
                 const Ref* ref = findRef(arg.object);
                 if (ref && ref->kind == RefKind::String) return ref->decoded;
                 return arg.object;
             }
             case ArgKind::Null:
-            case ArgKind::Unsupported: break;
+            case ArgKind::Unsupported:
+                break;
         }
         return {};
     }
@@ -451,7 +486,8 @@ struct JavaBridge::Impl {
             return defaultFor(kind);
         };
         switch (kind) {
-            case CallKind::Void: return {};
+            case CallKind::Void:
+                return {};
             case CallKind::Boolean:
                 return std::holds_alternative<bool>(result) ? result : wrong();
             case CallKind::Int:
@@ -466,7 +502,8 @@ struct JavaBridge::Impl {
                     return jdouble{std::get<jfloat>(result)};
                 }
                 return std::holds_alternative<jdouble>(result) ? result : wrong();
-            case CallKind::Object: break;
+            case CallKind::Object:
+                break;
         }
         if (std::holds_alternative<std::monostate>(result)) return jobject{nullptr};
         const std::string expected = javaClassOf(m.parsed.ret);

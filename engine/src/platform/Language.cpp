@@ -13,11 +13,10 @@ struct LanguageEntry {
 };
 
 constexpr LanguageEntry kLanguages[] = {
-    {LanguageType::ENGLISH, "en"},    {LanguageType::JAPANESE, "ja"},
-    {LanguageType::CHINESE, "zh"},    {LanguageType::KOREAN, "ko"},
-    {LanguageType::FRENCH, "fr"},     {LanguageType::GERMAN, "de"},
-    {LanguageType::SPANISH, "es"},    {LanguageType::ITALIAN, "it"},
-    {LanguageType::PORTUGUESE, "pt"}, {LanguageType::RUSSIAN, "ru"},
+    {LanguageType::ENGLISH, "en"}, {LanguageType::JAPANESE, "ja"}, {LanguageType::CHINESE, "zh"},
+    {LanguageType::KOREAN, "ko"},  {LanguageType::FRENCH, "fr"},   {LanguageType::GERMAN, "de"},
+    {LanguageType::SPANISH, "es"}, {LanguageType::ITALIAN, "it"},  {LanguageType::PORTUGUESE, "pt"},
+    {LanguageType::RUSSIAN, "ru"},
 };
 
 }  // namespace

@@ -148,8 +148,8 @@ public:
         chunks_.erase(it);
     }
 
-    bool playEffect(const std::string& file, bool loop, float /*pitch: not supported*/,
-                    float pan, float gain) override {
+    bool playEffect(const std::string& file, bool loop, float /*pitch: not supported*/, float pan,
+                    float gain) override {
         Mix_Chunk* chunk = chunkFor(file);
         if (!chunk) return false;
         int ch = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);

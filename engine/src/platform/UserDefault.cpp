@@ -1,8 +1,7 @@
-#include <engine/platform/DatabaseFile.h>
-#include <engine/platform/UserDefault.h>
-
 #include <engine/base/Log.h>
+#include <engine/platform/DatabaseFile.h>
 #include <engine/platform/FileUtils.h>
+#include <engine/platform/UserDefault.h>
 
 #include <sqlite3.h>
 
@@ -58,8 +57,8 @@ bool checkStore(sqlite3* db, std::string& why, bool& corrupt, bool& empty) {
     if (!quickCheckDatabase(db, why, corrupt)) return false;
     std::vector<std::string> columns;
     sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(
-        db, "SELECT name FROM pragma_table_info('settings') ORDER BY cid", -1, &stmt, nullptr);
+    int rc = sqlite3_prepare_v2(db, "SELECT name FROM pragma_table_info('settings') ORDER BY cid",
+                                -1, &stmt, nullptr);
     while (rc == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW) {
         columns.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
     }
@@ -91,8 +90,8 @@ bool checkStore(sqlite3* db, std::string& why, bool& corrupt, bool& empty) {
 
 UserDefault& UserDefault::getInstance() {
     if (!instance_) {
-        instance_ = std::make_unique<UserDefault>(FileUtils::getInstance().getWritablePath() +
-                                                  kFileName);
+        instance_ =
+            std::make_unique<UserDefault>(FileUtils::getInstance().getWritablePath() + kFileName);
     }
     return *instance_;
 }
@@ -161,8 +160,8 @@ bool UserDefault::tryOpen(const std::string& path, std::string& why, bool& corru
         if (!ok) return false;
     }
 
-    int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     auto fail = [&](const std::string& reason, int code) {
         why = reason;
         corrupt = isCorruptDatabaseCode(code);
@@ -247,10 +246,13 @@ bool UserDefault::getBoolForKey(const std::string& key, bool defaultValue) {
     if (!read(key, s)) return defaultValue;
     switch (s.slot) {
         case Slot::Bool:
-        case Slot::Int: return s.integer != 0;
+        case Slot::Int:
+            return s.integer != 0;
         case Slot::Float:
-        case Slot::Double: return s.isNull || s.real != 0.0;  // NaN is stored as NULL
-        case Slot::Text: break;
+        case Slot::Double:
+            return s.isNull || s.real != 0.0;  // NaN is stored as NULL
+        case Slot::Text:
+            break;
     }
     logTypeMismatch(key, "a number");
     return defaultValue;
@@ -261,10 +263,13 @@ int UserDefault::getIntegerForKey(const std::string& key, int defaultValue) {
     if (!read(key, s)) return defaultValue;
     switch (s.slot) {
         case Slot::Bool:
-        case Slot::Int: return clampToInt(s.integer);
+        case Slot::Int:
+            return clampToInt(s.integer);
         case Slot::Float:
-        case Slot::Double: return s.isNull ? defaultValue : clampToInt(s.real);
-        case Slot::Text: break;
+        case Slot::Double:
+            return s.isNull ? defaultValue : clampToInt(s.real);
+        case Slot::Text:
+            break;
     }
     logTypeMismatch(key, "a number");
     return defaultValue;
@@ -275,11 +280,13 @@ double UserDefault::getDoubleForKey(const std::string& key, double defaultValue)
     if (!read(key, s)) return defaultValue;
     switch (s.slot) {
         case Slot::Bool:
-        case Slot::Int: return static_cast<double>(s.integer);
+        case Slot::Int:
+            return static_cast<double>(s.integer);
         case Slot::Float:
         case Slot::Double:
             return s.isNull ? std::numeric_limits<double>::quiet_NaN() : s.real;
-        case Slot::Text: break;
+        case Slot::Text:
+            break;
     }
     logTypeMismatch(key, "a number");
     return defaultValue;
@@ -289,8 +296,7 @@ float UserDefault::getFloatForKey(const std::string& key, float defaultValue) {
     return static_cast<float>(getDoubleForKey(key, defaultValue));
 }
 
-std::string UserDefault::getStringForKey(const std::string& key,
-                                         const std::string& defaultValue) {
+std::string UserDefault::getStringForKey(const std::string& key, const std::string& defaultValue) {
     Stored s;
     if (!read(key, s)) return defaultValue;
     if (s.slot == Slot::Text) return s.text;
@@ -352,8 +358,7 @@ template <typename BindValue>
 void UserDefault::write(const std::string& key, Slot slot, BindValue bindValue) {
     if (!upsertStmt_) return;
     if (txDepth_ > 0 && txDoomed_) {
-        log("UserDefault: '%s' not written: the transaction it belongs to has failed",
-            key.c_str());
+        log("UserDefault: '%s' not written: the transaction it belongs to has failed", key.c_str());
         return;
     }
     // Outside a transaction this one statement is its own, committed (and synced)

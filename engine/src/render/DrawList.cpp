@@ -298,8 +298,9 @@ void DrawList::addTrianglesCulled(Texture2D* texture, const DrawVertex* vertices
                     const Vec2& pa = vertices[a].position;
                     const Vec2& pb = vertices[b].position;
                     const Vec2& pc = vertices[c].position;
-                    if (!outside(visible, std::min({pa.x, pb.x, pc.x}), std::min({pa.y, pb.y, pc.y}),
-                                 std::max({pa.x, pb.x, pc.x}), std::max({pa.y, pb.y, pc.y}))) {
+                    if (!outside(visible, std::min({pa.x, pb.x, pc.x}),
+                                 std::min({pa.y, pb.y, pc.y}), std::max({pa.x, pb.x, pc.x}),
+                                 std::max({pa.y, pb.y, pc.y}))) {
                         kept.push_back(a);
                         kept.push_back(b);
                         kept.push_back(c);

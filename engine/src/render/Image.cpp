@@ -1,10 +1,10 @@
+#include "SurfaceOpacity.h"
+
 #include <engine/base/Log.h>
 #include <engine/platform/FileUtils.h>
 #include <engine/render/Image.h>
 #include <engine/render/ImageCheck.h>
 #include <engine/render/Texture2D.h>
-
-#include "SurfaceOpacity.h"
 
 #include <SDL.h>
 #include <SDL_image.h>

@@ -1,14 +1,14 @@
-#include <engine/base/Log.h>
-#include <engine/base/Numeric.h>
-#include <engine/render/DrawList.h>
-#include <engine/render/SdlRenderBackend.h>
-#include <engine/render/Texture2D.h>
-
 #include "BandPool.h"
 #include "SoftwareBands.h"
 #include "SoftwareCopies.h"
 #include "SoftwareQuads.h"
 #include "SoftwareTriangles.h"
+
+#include <engine/base/Log.h>
+#include <engine/base/Numeric.h>
+#include <engine/render/DrawList.h>
+#include <engine/render/SdlRenderBackend.h>
+#include <engine/render/Texture2D.h>
 
 #include <SDL.h>
 
@@ -61,8 +61,8 @@ void dropUnlessSized(SDL_Texture*& texture, int w, int h) {
 
 // The first vertex of the quad starting at index i of the command, when those six
 // indices are two triangles as DrawList::addQuad makes them, in one colour.
-const DrawVertex* quadOfOneColour(const DrawList& list, const DrawCommand& command,
-                                  std::uint32_t i, std::uint32_t& first) {
+const DrawVertex* quadOfOneColour(const DrawList& list, const DrawCommand& command, std::uint32_t i,
+                                  std::uint32_t& first) {
     const std::uint32_t* idx = list.indices().data() + command.firstIndex + i;
     const std::uint32_t b = idx[0];
     if (idx[1] != b + 1 || idx[2] != b + 2 || idx[3] != b + 1 || idx[4] != b + 3 ||
@@ -93,11 +93,17 @@ bool stretchedQuad(const DrawList& list, const DrawCommand& command, std::uint32
         v[0].texCoord.y != v[1].texCoord.y || v[2].texCoord.y != v[3].texCoord.y ||
         !(v[2].texCoord.x < v[3].texCoord.x) || !(v[2].texCoord.y < v[0].texCoord.y))
         return false;
-    out = software::Quad{tlX,           tlY,           brX,
-                         brY,           v[2].texCoord.x, v[2].texCoord.y,
-                         v[1].texCoord.x, v[1].texCoord.y,
+    out = software::Quad{tlX,
+                         tlY,
+                         brX,
+                         brY,
+                         v[2].texCoord.x,
+                         v[2].texCoord.y,
+                         v[1].texCoord.x,
+                         v[1].texCoord.y,
                          SDL_Color{v[0].color.r, v[0].color.g, v[0].color.b, v[0].color.a},
-                         command.blend == BlendMode::Additive, linear};
+                         command.blend == BlendMode::Additive,
+                         linear};
     return true;
 }
 
@@ -105,8 +111,8 @@ bool plainWhite(const SDL_Color& c) { return c.r == 255 && c.g == 255 && c.b == 
 
 // The quad starting at index i of the command as DrawList::addQuad makes it, in one
 // colour, whatever its turn (software::planTurnedQuad decides whether it is ours).
-bool turnedQuad(const DrawList& list, const DrawCommand& command, std::uint32_t i,
-                const float* xy, software::TurnedQuad& out) {
+bool turnedQuad(const DrawList& list, const DrawCommand& command, std::uint32_t i, const float* xy,
+                software::TurnedQuad& out) {
     std::uint32_t b = 0;
     const DrawVertex* v = quadOfOneColour(list, command, i, b);
     if (!v) return false;
@@ -170,7 +176,7 @@ void SdlRenderBackend::attachRenderer(SDL_Renderer* renderer) {
 void SdlRenderBackend::destroyRenderer() {
     if (!renderer_) return;
     unregisterBackend(this);
-    captureTarget_ = nullptr;        // freed with the renderer
+    captureTarget_ = nullptr;  // freed with the renderer
     frameInTarget_ = false;
     SDL_DestroyRenderer(renderer_);  // frees every texture uploaded to it
     renderer_ = nullptr;
@@ -211,8 +217,7 @@ const View& SdlRenderBackend::prepareFrameView() {
     const Size& designSize = view_->getDesignResolutionSize();
     frameView_->setDesignResolutionSize(designSize.width, designSize.height,
                                         ResolutionPolicy::SHOW_ALL);
-    frameView_->setFrameSize(
-        Size(static_cast<float>(surface->w), static_cast<float>(surface->h)));
+    frameView_->setFrameSize(Size(static_cast<float>(surface->w), static_cast<float>(surface->h)));
     return *frameView_;
 }
 
@@ -409,13 +414,12 @@ void SdlRenderBackend::drawList(const DrawList& list) {
             if (count == 0) return;
             drawOwnBlits();
             if (source && !sdlTexture()) return;
-            SDL_RenderGeometryRaw(renderer_, texture, xy + 2 * command.firstVertex,
-                                  2 * sizeof(float),
-                                  reinterpret_cast<const SDL_Color*>(&first.color),
-                                  sizeof(DrawVertex), &first.texCoord.x, sizeof(DrawVertex),
-                                  static_cast<int>(command.vertexCount),
-                                  indices.data() + command.firstIndex + fromIndex,
-                                  static_cast<int>(count), sizeof(std::uint32_t));
+            SDL_RenderGeometryRaw(
+                renderer_, texture, xy + 2 * command.firstVertex, 2 * sizeof(float),
+                reinterpret_cast<const SDL_Color*>(&first.color), sizeof(DrawVertex),
+                &first.texCoord.x, sizeof(DrawVertex), static_cast<int>(command.vertexCount),
+                indices.data() + command.firstIndex + fromIndex, static_cast<int>(count),
+                sizeof(std::uint32_t));
             ++geometryCalls_;
         };
         // One-colour triangles: ours when SDL would fill them as triangles (SoftwareTriangles.h);

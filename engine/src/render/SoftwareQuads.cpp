@@ -44,8 +44,8 @@ void linearTaps(int s, int d, int from, int count, std::vector<int>& index,
     // Pixels sampling before texel 0 take it alone; from the first one sampling at or
     // past texel s - 1 on, the last alone. step > 0: planStretchedQuad checked it.
     const std::int64_t leftPad = start >= 0 ? 0 : (-start + step - 1) / step;
-    const std::int64_t lastFrom =
-        std::max<std::int64_t>(leftPad, ((static_cast<std::int64_t>(s - 1) << 16) - start + step - 1) / step);
+    const std::int64_t lastFrom = std::max<std::int64_t>(
+        leftPad, ((static_cast<std::int64_t>(s - 1) << 16) - start + step - 1) / step);
     index.resize(static_cast<std::size_t>(count));
     weight.resize(static_cast<std::size_t>(count));
     for (int k = 0; k < count; ++k) {
@@ -157,8 +157,7 @@ bool planWholePixels(SDL_Surface* target, const Texels& texels, const Quad& q, P
     p.dw = static_cast<int>(q.x1 - q.x0);
     p.dh = static_cast<int>(q.y1 - q.y0);
     p.inside = p.dx >= 0 && p.dy >= 0 && p.dx + p.dw <= target->w && p.dy + p.dh <= target->h;
-    return p.sw > 0 && p.sh > 0 && p.sx >= 0 && p.sy >= 0 && p.sx + p.sw <= tw &&
-           p.sy + p.sh <= th;
+    return p.sw > 0 && p.sh > 0 && p.sx >= 0 && p.sy >= 0 && p.sx + p.sw <= tw && p.sy + p.sh <= th;
 }
 
 bool planStretchedQuad(SDL_Surface* target, const SDL_Rect& clip, const Texels& texels,
@@ -181,8 +180,7 @@ bool drawStretchedQuad(SDL_Surface* target, const SDL_Rect& clip, const Texels& 
     const SDL_Rect quad{p.dx, p.dy, p.dw, p.dh};
     const SDL_Rect bounds{0, 0, target->w, target->h};
     SDL_Rect within, visible;
-    if (!SDL_IntersectRect(&quad, &clip, &within) ||
-        !SDL_IntersectRect(&within, &bounds, &visible))
+    if (!SDL_IntersectRect(&quad, &clip, &within) || !SDL_IntersectRect(&within, &bounds, &visible))
         return true;  // nothing of it shows, as with SDL
 
     std::vector<int>& columns = scratch.columns;
@@ -218,8 +216,8 @@ bool drawStretchedQuad(SDL_Surface* target, const SDL_Rect& clip, const Texels& 
     const SDL_Color& m = q.color;
     const bool viaBlit = blitsThroughScratch(q, p);
     if (viaBlit && !plainBlitIsSdls()) {
-        SDL_Surface* part = SDL_CreateRGBSurfaceWithFormat(0, visible.w, visible.h, 32,
-                                                           SDL_PIXELFORMAT_RGBA32);
+        SDL_Surface* part =
+            SDL_CreateRGBSurfaceWithFormat(0, visible.w, visible.h, 32, SDL_PIXELFORMAT_RGBA32);
         if (!part) return false;
         for (int y = 0; y < visible.h; ++y) {
             const RowTap t = rowTap(visible.y + y);
@@ -337,8 +335,8 @@ bool stretchLinear(const Texels& src, SDL_Surface* dst, const SDL_Rect& into, Sc
                                                               bottom[4 * x + c] * fyScalar);
         std::uint32_t* out = writableRow(dst, into.y + firstRow + y) + into.x;
         for (int k = 0; k < into.w; ++k) {
-            const __m128i v = _mm_loadu_si128(
-                reinterpret_cast<const __m128i*>(&mixed[4 * static_cast<std::size_t>(scratch.columns[k])]));
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                &mixed[4 * static_cast<std::size_t>(scratch.columns[k])]));
             const __m128i pairs = _mm_unpacklo_epi16(v, _mm_srli_si128(v, 8));
             __m128i sum = _mm_srli_epi32(_mm_madd_epi16(pairs, _mm_set1_epi32(pairWeights[k])),
                                          2 * kWeightBits);

@@ -58,9 +58,9 @@ struct Plan {
 struct Scratch {
     std::vector<int> columns;  // per visible column: its texel (the first of two, bilinear)
     std::vector<int> weights;  // per visible column, bilinear: the second texel's weight
-    std::vector<int> rows;        // the same per visible row
+    std::vector<int> rows;     // the same per visible row
     std::vector<int> rowWeights;
-    std::vector<int> ranges;  // visible column ranges of a row
+    std::vector<int> ranges;           // visible column ranges of a row
     std::vector<std::uint16_t> mixed;  // a row's vertical mix, bilinear
     std::vector<long long> bandRows;   // a segment's pixels per target row (SoftwareBands.h)
 };

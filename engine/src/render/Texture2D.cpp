@@ -1,6 +1,6 @@
-#include <engine/render/Texture2D.h>
-
 #include "SurfaceOpacity.h"
+
+#include <engine/render/Texture2D.h>
 
 #include <SDL.h>
 

@@ -1,9 +1,9 @@
+#include "BandPool.h"
+#include "SoftwareQuads.h"
+
 #include <engine/base/Log.h>
 #include <engine/render/Image.h>
 #include <engine/render/WindowBackend.h>
-
-#include "BandPool.h"
-#include "SoftwareQuads.h"
 
 #include <SDL.h>
 
@@ -40,8 +40,7 @@ bool hasGpuDevice(const std::vector<std::string>& folders) {
             const std::string name = entry.path().filename().string();
             const bool nvidia = name.size() > 6 && name.rfind("nvidia", 0) == 0 &&
                                 std::isdigit(static_cast<unsigned char>(name[6]));
-            if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0 || nvidia)
-                return true;
+            if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0 || nvidia) return true;
         }
     }
     return false;
@@ -68,7 +67,8 @@ std::unique_ptr<WindowBackend> WindowBackend::create(const WindowOptions& option
         if (startedVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     };
-    const bool noGpu = !options.forceSoftware && !namesADriver() && !hasGpuDevice(options.gpuDevices);
+    const bool noGpu =
+        !options.forceSoftware && !namesADriver() && !hasGpuDevice(options.gpuDevices);
     const bool software = options.forceSoftware || drawsInSoftware() || noGpu;
     // The software path shows its frames in the window's surface; left to itself, SDL
     // opens an OpenGL context first to decide how to back that surface.
@@ -207,11 +207,11 @@ void WindowBackend::composeFrame() {
             scaled_ = nullptr;
         }
         if (!scaled_)
-            scaled_ = SDL_CreateRGBSurfaceWithFormat(0, design.w, design.h, 32,
-                                                     frame_->format->format);
+            scaled_ =
+                SDL_CreateRGBSurfaceWithFormat(0, design.w, design.h, 32, frame_->format->format);
         if (!scaled_) {
-            log("Render: cannot make a %dx%d surface to scale the frame: %s", design.w,
-                design.h, SDL_GetError());
+            log("Render: cannot make a %dx%d surface to scale the frame: %s", design.w, design.h,
+                SDL_GetError());
             return;
         }
         SDL_SetSurfaceBlendMode(scaled_, SDL_BLENDMODE_NONE);

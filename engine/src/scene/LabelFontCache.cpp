@@ -27,8 +27,8 @@ LabelFontCache::Mapped LabelFontCache::mapFile(const std::string& fullPath) {
     struct stat info {};
     if (::fstat(fd, &info) == 0 && info.st_size > 0 &&
         static_cast<std::uintmax_t>(info.st_size) <= kMaxFontFileBytes) {
-        void* bytes = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ,
-                             MAP_PRIVATE, fd, 0);
+        void* bytes =
+            ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
         if (bytes != MAP_FAILED) {
             mapped.bytes = bytes;
             mapped.size = static_cast<std::size_t>(info.st_size);

@@ -1,6 +1,5 @@
-#include <engine/scene/Layer.h>
-
 #include <engine/core/Director.h>
+#include <engine/scene/Layer.h>
 
 namespace engine {
 

@@ -1,5 +1,3 @@
-#include <engine/scene/Node.h>
-
 #include <engine/action/Action.h>
 #include <engine/action/ActionManager.h>
 #include <engine/base/Log.h>
@@ -7,6 +5,7 @@
 #include <engine/core/Scheduler.h>
 #include <engine/event/EventDispatcher.h>
 #include <engine/event/Touch.h>
+#include <engine/scene/Node.h>
 #include <engine/scene/Scene.h>
 
 #include <algorithm>
@@ -330,13 +329,17 @@ void Node::stopActionByTag(int tag) { getActionManager()->removeActionByTag(tag,
 
 void Node::stopAllActionsByTag(int tag) { getActionManager()->removeAllActionsByTag(tag, this); }
 
-Action* Node::getActionByTag(int tag) const { return getActionManager()->getActionByTag(tag, this); }
+Action* Node::getActionByTag(int tag) const {
+    return getActionManager()->getActionByTag(tag, this);
+}
 
 std::size_t Node::getNumberOfRunningActions() const { return actions_.size() + pendingMoves_; }
 
 // ---- updates ----------------------------------------------------------------------------
 
-void Node::scheduleUpdateWithPriority(int priority) { getScheduler()->scheduleUpdate(this, priority); }
+void Node::scheduleUpdateWithPriority(int priority) {
+    getScheduler()->scheduleUpdate(this, priority);
+}
 
 void Node::unscheduleUpdate() { getScheduler()->unscheduleUpdate(this); }
 
@@ -355,7 +358,9 @@ void Node::scheduleOnce(ScheduleCallback callback, float delaySec, const std::st
 
 void Node::unschedule(const std::string& key) { getScheduler()->unschedule(key, this); }
 
-bool Node::isScheduled(const std::string& key) const { return getScheduler()->isScheduled(key, this); }
+bool Node::isScheduled(const std::string& key) const {
+    return getScheduler()->isScheduled(key, this);
+}
 
 void Node::unscheduleAllCallbacks() { getScheduler()->unscheduleAllForTarget(this); }
 
@@ -367,8 +372,8 @@ AffineTransform Node::getNodeToParentTransform() const {
     const float c = radians == 0 ? 1.0f : std::cos(radians);
     const float s = radians == 0 ? radians : std::sin(radians);
     // Clockwise rotation in a y-up space.
-    AffineTransform t{c * scaleX_, -s * scaleX_, s * scaleY_, c * scaleY_, position_.x,
-                      position_.y};
+    AffineTransform t{c * scaleX_, -s * scaleX_, s * scaleY_,
+                      c * scaleY_, position_.x,  position_.y};
     if (!ignoreAnchorForPosition_) {
         const Vec2 anchor = getAnchorPointInPoints();
         t.tx -= t.a * anchor.x + t.c * anchor.y;
@@ -387,7 +392,9 @@ AffineTransform Node::getNodeToWorldTransform() const {
     return t;
 }
 
-AffineTransform Node::getWorldToNodeTransform() const { return getNodeToWorldTransform().inverse(); }
+AffineTransform Node::getWorldToNodeTransform() const {
+    return getNodeToWorldTransform().inverse();
+}
 
 Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const {
     return getWorldToNodeTransform().apply(worldPoint);
@@ -444,7 +451,9 @@ EventDispatcher* Node::getEventDispatcher() const {
     return Director::getInstance()->getEventDispatcher();
 }
 
-ActionManager* Node::getActionManager() const { return Director::getInstance()->getActionManager(); }
+ActionManager* Node::getActionManager() const {
+    return Director::getInstance()->getActionManager();
+}
 
 Scheduler* Node::getScheduler() const { return Director::getInstance()->getScheduler(); }
 

@@ -1,6 +1,5 @@
-#include <engine/scene/Scene.h>
-
 #include <engine/core/Director.h>
+#include <engine/scene/Scene.h>
 
 namespace engine {
 

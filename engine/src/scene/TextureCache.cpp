@@ -1,9 +1,9 @@
+#include "PictureFetcher.h"
+
 #include <engine/base/Log.h>
 #include <engine/platform/FileUtils.h>
 #include <engine/render/Image.h>
 #include <engine/scene/TextureCache.h>
-
-#include "PictureFetcher.h"
 
 #include <optional>
 
@@ -115,9 +115,7 @@ void TextureCache::cancelPrefetch() {
     pinned_.clear();
 }
 
-std::size_t TextureCache::getPrefetchPending() const {
-    return fetcher_ ? fetcher_->pending() : 0;
-}
+std::size_t TextureCache::getPrefetchPending() const { return fetcher_ ? fetcher_->pending() : 0; }
 
 void TextureCache::addTexture(Texture2D* texture, const std::string& key) {
     if (!texture || key.empty()) return;

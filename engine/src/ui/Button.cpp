@@ -1,6 +1,5 @@
-#include <engine/ui/Button.h>
-
 #include <engine/scene/Sprite.h>
+#include <engine/ui/Button.h>
 
 namespace engine::ui {
 

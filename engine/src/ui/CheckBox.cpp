@@ -1,7 +1,6 @@
-#include <engine/ui/CheckBox.h>
-
 #include <engine/base/RefPtr.h>
 #include <engine/scene/Sprite.h>
+#include <engine/ui/CheckBox.h>
 
 namespace engine::ui {
 

@@ -1,6 +1,5 @@
-#include <engine/ui/ListView.h>
-
 #include <engine/event/Touch.h>
+#include <engine/ui/ListView.h>
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,6 @@
-#include <engine/ui/Panel.h>
-
 #include <engine/render/DrawList.h>
 #include <engine/scene/Sprite.h>
+#include <engine/ui/Panel.h>
 
 #include <limits>
 

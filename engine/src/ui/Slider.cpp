@@ -1,9 +1,8 @@
-#include <engine/ui/Slider.h>
-
 #include <engine/base/Numeric.h>
 #include <engine/base/RefPtr.h>
 #include <engine/event/Touch.h>
 #include <engine/scene/Sprite.h>
+#include <engine/ui/Slider.h>
 
 #include <algorithm>
 #include <cmath>

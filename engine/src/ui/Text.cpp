@@ -1,6 +1,6 @@
-#include <engine/ui/Text.h>
-
 #include "Utf8.h"
+
+#include <engine/ui/Text.h>
 
 namespace engine::ui {
 

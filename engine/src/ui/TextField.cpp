@@ -1,11 +1,10 @@
-#include <engine/ui/TextField.h>
+#include "Utf8.h"
 
 #include <engine/base/Log.h>
 #include <engine/event/EventDispatcher.h>
 #include <engine/event/EventListener.h>
 #include <engine/event/Touch.h>
-
-#include "Utf8.h"
+#include <engine/ui/TextField.h>
 
 namespace engine::ui {
 

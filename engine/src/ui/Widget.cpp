@@ -1,9 +1,8 @@
-#include <engine/ui/Widget.h>
-
 #include <engine/event/EventDispatcher.h>
 #include <engine/event/EventListener.h>
 #include <engine/event/Touch.h>
 #include <engine/scene/Sprite.h>
+#include <engine/ui/Widget.h>
 
 namespace engine::ui {
 

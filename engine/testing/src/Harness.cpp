@@ -1,5 +1,3 @@
-#include <engine/testing/Harness.h>
-
 #include <engine/base/Log.h>
 #include <engine/core/Application.h>
 #include <engine/core/Director.h>
@@ -14,6 +12,7 @@
 #include <engine/platform/JavaBridge.h>
 #include <engine/platform/Language.h>
 #include <engine/scene/Scene.h>
+#include <engine/testing/Harness.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -125,7 +124,8 @@ void Harness::touchBegin(const Vec2& p) {
     touch->retain();
     activeTouch_ = touch;
     lastTouch_ = p;
-    Director::getInstance()->getEventDispatcher()->dispatchTouch(EventTouch::EventCode::BEGAN, touch);
+    Director::getInstance()->getEventDispatcher()->dispatchTouch(EventTouch::EventCode::BEGAN,
+                                                                 touch);
 }
 
 void Harness::touchMove(const Vec2& p) {
@@ -133,7 +133,8 @@ void Harness::touchMove(const Vec2& p) {
     if (!touch) return;
     touch->moveTo(p);
     lastTouch_ = p;
-    Director::getInstance()->getEventDispatcher()->dispatchTouch(EventTouch::EventCode::MOVED, touch);
+    Director::getInstance()->getEventDispatcher()->dispatchTouch(EventTouch::EventCode::MOVED,
+                                                                 touch);
 }
 
 void Harness::touchEnd(const Vec2& p) {
@@ -141,7 +142,8 @@ void Harness::touchEnd(const Vec2& p) {
     if (!touch) return;
     if (!(touch->getLocation() == p)) touch->moveTo(p);
     activeTouch_ = nullptr;
-    Director::getInstance()->getEventDispatcher()->dispatchTouch(EventTouch::EventCode::ENDED, touch);
+    Director::getInstance()->getEventDispatcher()->dispatchTouch(EventTouch::EventCode::ENDED,
+                                                                 touch);
     touch->release();
 }
 
@@ -155,7 +157,9 @@ void Harness::touchCancel(const Vec2& p) {
     touch->release();
 }
 
-void Harness::keyPress(KeyCode key) { Director::getInstance()->getEventDispatcher()->dispatchKey(key, true); }
+void Harness::keyPress(KeyCode key) {
+    Director::getInstance()->getEventDispatcher()->dispatchKey(key, true);
+}
 
 void Harness::keyRelease(KeyCode key) {
     Director::getInstance()->getEventDispatcher()->dispatchKey(key, false);

@@ -52,7 +52,10 @@ protected:
 
 private:
     friend class ActionManager;
-    void detachTarget() { target_ = nullptr; originalTarget_ = nullptr; }
+    void detachTarget() {
+        target_ = nullptr;
+        originalTarget_ = nullptr;
+    }
 
     int tag_ = INVALID_TAG;
     bool managed_ = false;

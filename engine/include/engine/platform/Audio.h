@@ -80,8 +80,8 @@ public:
     void preloadEffect(const std::string& file);
     void unloadEffect(const std::string& file);
     // Returns the effect's id (from 1 up), also when the file could not be played.
-    int playEffect(const std::string& file, bool loop = false, float pitch = 1.0f,
-                   float pan = 0.0f, float gain = 1.0f);
+    int playEffect(const std::string& file, bool loop = false, float pitch = 1.0f, float pan = 0.0f,
+                   float gain = 1.0f);
     // 0..1, clamped; applies to the sounding effects and every later one.
     void setEffectsVolume(float volume);
     float getEffectsVolume() const { return state_.effectsVolume; }

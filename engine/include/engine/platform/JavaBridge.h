@@ -129,13 +129,20 @@ private:
 
     template <typename R>
     static constexpr char nativeReturnKind() {
-        if constexpr (std::is_void_v<R>) return 'V';
-        else if constexpr (std::is_same_v<R, jboolean>) return 'Z';
-        else if constexpr (std::is_same_v<R, jint>) return 'I';
-        else if constexpr (std::is_same_v<R, jlong>) return 'J';
-        else if constexpr (std::is_same_v<R, jfloat>) return 'F';
-        else if constexpr (std::is_same_v<R, jdouble>) return 'D';
-        else static_assert(std::is_void_v<R>, "callNative returns void or a JNI primitive");
+        if constexpr (std::is_void_v<R>)
+            return 'V';
+        else if constexpr (std::is_same_v<R, jboolean>)
+            return 'Z';
+        else if constexpr (std::is_same_v<R, jint>)
+            return 'I';
+        else if constexpr (std::is_same_v<R, jlong>)
+            return 'J';
+        else if constexpr (std::is_same_v<R, jfloat>)
+            return 'F';
+        else if constexpr (std::is_same_v<R, jdouble>)
+            return 'D';
+        else
+            static_assert(std::is_void_v<R>, "callNative returns void or a JNI primitive");
     }
 
     std::unique_ptr<Impl> impl_;

@@ -63,7 +63,17 @@ using JValue =
 namespace jni_detail {
 
 enum class ArgKind : std::uint8_t {
-    Boolean, Byte, Char, Short, Int, Long, Float, Double, Object, Null, Unsupported
+    Boolean,
+    Byte,
+    Char,
+    Short,
+    Int,
+    Long,
+    Float,
+    Double,
+    Object,
+    Null,
+    Unsupported
 };
 
 // One C++ argument, tagged with the type it had at the call site.
@@ -140,7 +150,13 @@ CallArg makeArg(const T& value) {
 
 // The call kinds, by the return descriptor they require.
 enum class CallKind : char {
-    Void = 'V', Boolean = 'Z', Int = 'I', Long = 'J', Float = 'F', Double = 'D', Object = 'L'
+    Void = 'V',
+    Boolean = 'Z',
+    Int = 'I',
+    Long = 'J',
+    Float = 'F',
+    Double = 'D',
+    Object = 'L'
 };
 
 }  // namespace jni_detail

@@ -25,7 +25,7 @@ namespace engine {
 namespace software {
 struct Scratch;
 struct Texels;
-}
+}  // namespace software
 
 struct WindowOptions {
     std::string title = "Bellory";
