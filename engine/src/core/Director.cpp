@@ -11,7 +11,15 @@ namespace engine {
 
 namespace {
 Director* gDirector = nullptr;
+
+// Runs what is queued now; work these queue waits for the queue's next turn.
+void runQueued(std::vector<std::function<void()>>& queue) {
+    if (queue.empty()) return;
+    std::vector<std::function<void()>> running;
+    running.swap(queue);
+    for (auto& fn : running) fn();
 }
+}  // namespace
 
 Director* Director::getInstance() {
     if (!gDirector) gDirector = new Director();
@@ -109,12 +117,7 @@ void Director::startAnimation() { animating_ = true; }
 void Director::stopAnimation() { animating_ = false; }
 
 void Director::mainLoop(float dtSec) {
-    if (animating_ && !atNextFrame_.empty()) {
-        // Work queued by these runs at the frame after.
-        runningAtNextFrame_.swap(atNextFrame_);
-        for (auto& fn : runningAtNextFrame_) fn();
-        runningAtNextFrame_.clear();
-    }
+    if (animating_) runQueued(atNextFrame_);
     if (inputPump_) inputPump_();
     if (animating_) {
         deltaTime_ = dtSec;
@@ -125,12 +128,7 @@ void Director::mainLoop(float dtSec) {
         if (nextScene_) setNextScene();
         const bool wantsDraw = !afterDraw_.empty() || (renderer_ && renderer_->drawsEveryFrame());
         if (renderer_ && wantsDraw) renderer_->renderFrame(runningScene_, notificationNode_);
-        if (!afterDraw_.empty()) {
-            // Work queued by these callbacks waits for the next frame.
-            runningAfterDraw_.swap(afterDraw_);
-            for (auto& fn : runningAfterDraw_) fn();
-            runningAfterDraw_.clear();
-        }
+        runQueued(afterDraw_);
         ++totalFrames_;
         clockSec_ += dtSec;
     }

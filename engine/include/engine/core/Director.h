@@ -119,9 +119,7 @@ private:
     FrameRenderer* renderer_ = nullptr;
     std::function<void()> inputPump_;
     std::vector<std::function<void()>> afterDraw_;
-    std::vector<std::function<void()>> runningAfterDraw_;
     std::vector<std::function<void()>> atNextFrame_;
-    std::vector<std::function<void()>> runningAtNextFrame_;
 
     bool paused_ = false;
     bool animating_ = true;
