@@ -15,18 +15,18 @@
 // each run's line, --phases the power lost on each narration line (per run of
 // the cell, hardest first), --hits one line per hit on the manta with what was
 // in reach of it (all three to the error output but --phases).
-#include "AppDelegate.h"
 #include "Autopilot.h"
-#include "BackGroundSprite.h"
-#include "EnemySprite.h"
-#include "GameManager.h"
-#include "GameStatus.h"
 #include "InputRouter.h"
 #include "PilotSkill.h"
-#include "RefManta.h"
 #include "RunWatch.h"
-#include "SC_Main.h"
 #include "Screens.h"
+#include "app/AppDelegate.h"
+#include "app/GameManager.h"
+#include "app/GameStatus.h"
+#include "app/RefManta.h"
+#include "enemies/EnemySprite.h"
+#include "stage/BackGroundSprite.h"
+#include "stage/SC_Main.h"
 
 #include <engine/base/Random.h>
 #include <engine/core/Director.h>

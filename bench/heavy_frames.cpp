@@ -23,11 +23,11 @@
 //
 //   bench_heavy_frames OUT_DIR [--every N] [--seed S] [--resources DIR] [--commands] [--linear]
 //   (defaults 10, 1)
-#include "AppDelegate.h"
 #include "Autopilot.h"
 #include "InputRouter.h"
-#include "SC_Main.h"
 #include "Screens.h"
+#include "app/AppDelegate.h"
+#include "stage/SC_Main.h"
 
 #include <engine/base/Random.h>
 #include <engine/core/Director.h>

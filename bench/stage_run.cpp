@@ -11,11 +11,11 @@
 //
 //   bench_stage_run [--every N] [--seed S] [--resources DIR]    (defaults: 10, 1)
 //   --every 0 skips the drawn pass (quick looks at the headless figure).
-#include "AppDelegate.h"
 #include "Autopilot.h"
 #include "InputRouter.h"
-#include "SC_Main.h"
 #include "Screens.h"
+#include "app/AppDelegate.h"
+#include "stage/SC_Main.h"
 
 #include <engine/base/Random.h>
 #include <engine/core/Director.h>

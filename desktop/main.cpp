@@ -4,22 +4,22 @@
 // --scene are registered here, the one place that links the game. Exit codes:
 // 0 done, 1 could not start, 2 bad usage (also a recording that cannot be
 // replayed), 3 a replay that did not play out as recorded.
-#include "AppDelegate.h"
 #include "Autopilot.h"
 #include "BuildConfig.h"
 #include "DesktopHost.h"
 #include "DesktopOptions.h"
-#include "GameManager.h"
-#include "GameStatus.h"
-#include "RefManta.h"
 #include "Replay.h"
-#include "RunStateHash.h"
 #include "RunWatch.h"
-#include "SC_Dash.h"
-#include "SC_Main.h"
-#include "SC_Max.h"
 #include "ScreenRegistry.h"
 #include "StartupTimings.h"
+#include "app/AppDelegate.h"
+#include "app/GameManager.h"
+#include "app/GameStatus.h"
+#include "app/RefManta.h"
+#include "sidegames/SC_Max.h"
+#include "stage/RunStateHash.h"
+#include "stage/SC_Dash.h"
+#include "stage/SC_Main.h"
 
 #include <engine/base/Log.h>
 

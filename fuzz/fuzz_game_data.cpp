@@ -2,7 +2,7 @@
 // and the search paths, as the game calls them: the manta list ("manta.json"),
 // the opening and Max's scripts (loadOp), the ending and the stage narration.
 #include "FuzzSupport.h"
-#include "GameManager.h"
+#include "app/GameManager.h"
 
 #include <cstdint>
 

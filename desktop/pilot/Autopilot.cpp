@@ -1,11 +1,11 @@
 #include "Autopilot.h"
 
-#include "GameManager.h"
 #include "InputEvent.h"
 #include "InputRouter.h"
-#include "RefManta.h"
-#include "SC_Main.h"
 #include "Screens.h"
+#include "app/GameManager.h"
+#include "app/RefManta.h"
+#include "stage/SC_Main.h"
 
 namespace pilot {
 

@@ -1,13 +1,13 @@
 #include "MenuPilot.h"
 
-#include "GameManager.h"
 #include "InputEvent.h"
 #include "InputRouter.h"
-#include "RefManta.h"
-#include "SC_SelectManta.h"
-#include "SC_Story.h"
-#include "SC_Title.h"
 #include "Screens.h"
+#include "app/GameManager.h"
+#include "app/RefManta.h"
+#include "screens/SC_SelectManta.h"
+#include "screens/SC_Story.h"
+#include "screens/SC_Title.h"
 
 #include <engine/core/Director.h>
 #include <engine/scene/Node.h>

@@ -1,12 +1,12 @@
 #include "RunWatch.h"
 
-#include "GameManager.h"
-#include "GameStatus.h"
-#include "RefStory.h"
-#include "RunStateHash.h"
-#include "SC_Main.h"
-#include "SC_Result.h"
 #include "Screens.h"
+#include "app/GameManager.h"
+#include "app/GameStatus.h"
+#include "app/RefStory.h"
+#include "screens/SC_Result.h"
+#include "stage/RunStateHash.h"
+#include "stage/SC_Main.h"
 
 #include <cmath>
 

@@ -1,12 +1,12 @@
 #include "StageSight.h"
 
-#include "BackGroundSprite.h"
-#include "EnemyLaser.h"
-#include "EnemySatellite.h"
-#include "EnemySprite.h"
-#include "GameManager.h"
-#include "GameStatus.h"
-#include "SC_Main.h"
+#include "app/GameManager.h"
+#include "app/GameStatus.h"
+#include "enemies/EnemyLaser.h"
+#include "enemies/EnemySatellite.h"
+#include "enemies/EnemySprite.h"
+#include "stage/BackGroundSprite.h"
+#include "stage/SC_Main.h"
 
 #include <engine/layout/LayoutLoader.h>
 #include <engine/render/Texture2D.h>

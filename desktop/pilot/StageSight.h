@@ -8,9 +8,9 @@
 // sees them. It never reads the narration script or the random source.
 #pragma once
 
-#include "AppDelegate.h"
 #include "FlightModel.h"
-#include "SC_Main.h"
+#include "app/AppDelegate.h"
+#include "stage/SC_Main.h"
 
 #include <cstdint>
 #include <vector>

@@ -6,7 +6,7 @@
 // Decoding goes through SDL_mixer on the "dummy" audio driver, opened at the game's output
 // format (44.1 kHz, 16-bit, stereo); Mix_LoadWAV hands back the whole file as PCM.
 
-#include "SoundUtil.h"
+#include "app/SoundUtil.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -224,17 +224,19 @@ TEST_F(SoundAssets, EverySoundTheGameNamesIsShipped) {
     }
     // Sound names written in the game's code.
     const fs::path classes = kRoot / "Classes";
-    if (fs::is_directory(classes)) {
-        const std::regex literal("\"([A-Za-z0-9_]+\\.mp3)\"");
-        for (const auto& entry : fs::directory_iterator(classes)) {
-            // Sources and headers: many names are class constants.
-            const fs::path ext = entry.path().extension();
-            if (ext != ".cpp" && ext != ".h") continue;
-            const std::string code = readFile(entry.path());
-            for (std::sregex_iterator m(code.begin(), code.end(), literal), end; m != end; ++m)
-                named.insert((*m)[1].str());
-        }
+    ASSERT_TRUE(fs::is_directory(classes)) << classes;
+    const std::regex literal("\"([A-Za-z0-9_]+\\.mp3)\"");
+    int scanned = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(classes)) {
+        // Sources and headers: many names are class constants.
+        const fs::path ext = entry.path().extension();
+        if (ext != ".cpp" && ext != ".h") continue;
+        ++scanned;
+        const std::string code = readFile(entry.path());
+        for (std::sregex_iterator m(code.begin(), code.end(), literal), end; m != end; ++m)
+            named.insert((*m)[1].str());
     }
+    EXPECT_GT(scanned, 0) << "no game source under " << classes;
 
     for (const auto& name : named)
         EXPECT_TRUE(fs::is_regular_file(kResources / name)) << name << " is named but not shipped";

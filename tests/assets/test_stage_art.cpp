@@ -3,8 +3,8 @@
 // that fits how the stage shows it, the points the enemy code aims at land on the drawing,
 // wrapping strips join without a seam and particle files name textures that exist.
 
-#include "EnemyEddie.h"
-#include "EnemySalmon.h"
+#include "enemies/EnemyEddie.h"
+#include "enemies/EnemySalmon.h"
 
 #include <SDL.h>
 #include <SDL_image.h>

@@ -4,10 +4,10 @@
 // dispatched at the start of the next frame, as in the window loop.
 #pragma once
 
-#include "AppDelegate.h"
 #include "GameSettings.h"
 #include "HostActivity.h"
 #include "InputRouter.h"
+#include "app/AppDelegate.h"
 
 #include <engine/core/Director.h>
 #include <engine/testing/Harness.h>

@@ -2,14 +2,14 @@
 // the dialogs' look, the house panels the ad stand-ins show in place of ads,
 // and the game's link buttons with this build's empty link settings.
 #include "DesktopRun.h"
-#include "GameManager.h"
 #include "NendInterstitialModule.h"
 #include "NendModule.h"
 #include "NendResult.h"
 #include "RankingOverlay.h"
-#include "SC_Alice.h"
-#include "SC_Result.h"
-#include "SC_Title.h"
+#include "app/GameManager.h"
+#include "screens/SC_Result.h"
+#include "screens/SC_Title.h"
+#include "sidegames/SC_Alice.h"
 
 #include <engine/core/Director.h>
 #include <engine/event/EventDispatcher.h>

@@ -2,16 +2,16 @@
 // controls as a finger does; in menus and dialogs they move a focus among the
 // front-most layer's controls and press the focused one.
 #include "DesktopRun.h"
-#include "GameManager.h"
-#include "GameStatus.h"
-#include "Player.h"
 #include "RankingOverlay.h"
-#include "SC_Alice.h"
-#include "SC_Main.h"
-#include "SC_Result.h"
-#include "SC_SelectManta.h"
-#include "SC_Title.h"
 #include "StageFixture.h"
+#include "app/GameManager.h"
+#include "app/GameStatus.h"
+#include "screens/SC_Result.h"
+#include "screens/SC_SelectManta.h"
+#include "screens/SC_Title.h"
+#include "sidegames/SC_Alice.h"
+#include "stage/Player.h"
+#include "stage/SC_Main.h"
 
 #include <engine/base/Random.h>
 #include <engine/core/Director.h>

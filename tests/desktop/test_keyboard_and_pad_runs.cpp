@@ -4,17 +4,17 @@
 // once with a gamepad alone (SDL's virtual joystick, plugged in while the game
 // runs, unplugged and plugged in again on the way).
 #include "DesktopRun.h"
-#include "GameManager.h"
-#include "GameStatus.h"
-#include "Player.h"
-#include "SC_Alice.h"
-#include "SC_Dash.h"
-#include "SC_Main.h"
-#include "SC_Max.h"
-#include "SC_Result.h"
-#include "SC_SelectManta.h"
-#include "SC_Story.h"
-#include "SC_Title.h"
+#include "app/GameManager.h"
+#include "app/GameStatus.h"
+#include "screens/SC_Result.h"
+#include "screens/SC_SelectManta.h"
+#include "screens/SC_Story.h"
+#include "screens/SC_Title.h"
+#include "sidegames/SC_Alice.h"
+#include "sidegames/SC_Max.h"
+#include "stage/Player.h"
+#include "stage/SC_Dash.h"
+#include "stage/SC_Main.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

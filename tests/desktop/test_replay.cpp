@@ -5,14 +5,14 @@
 // first checkpoint after it.
 #include "BuildConfig.h"
 #include "DesktopRun.h"
-#include "GameManager.h"
-#include "GameStatus.h"
-#include "RefManta.h"
 #include "Replay.h"
-#include "RunStateHash.h"
-#include "SC_Main.h"
-#include "SC_SelectManta.h"
-#include "SC_Title.h"
+#include "app/GameManager.h"
+#include "app/GameStatus.h"
+#include "app/RefManta.h"
+#include "screens/SC_SelectManta.h"
+#include "screens/SC_Title.h"
+#include "stage/RunStateHash.h"
+#include "stage/SC_Main.h"
 
 #include <engine/base/Random.h>
 #include <engine/core/View.h>

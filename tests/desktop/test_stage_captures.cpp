@@ -3,8 +3,8 @@
 // SDL drew into a target texture with every picture uploaded, as captures were drawn.
 #include "Autopilot.h"
 #include "DesktopRun.h"
-#include "SC_Main.h"
 #include "Screens.h"
+#include "stage/SC_Main.h"
 
 #include <engine/base/Random.h>
 #include <engine/core/Director.h>

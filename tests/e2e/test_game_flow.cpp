@@ -1,18 +1,18 @@
 // Whole flows of the game, driven only through taps and time as a player would:
 // a first launch through the opening to a lost run and a retry, a cleared run to
 // the ending and back to the title, and a second launch that skips the opening.
-#include "AppDelegate.h"
-#include "EnemySprite.h"
-#include "GameManager.h"
-#include "GameStatus.h"
-#include "SC_Bellory.h"
-#include "SC_Dash.h"
-#include "SC_Main.h"
-#include "SC_Result.h"
-#include "SC_SelectManta.h"
-#include "SC_Splash.h"
-#include "SC_Story.h"
-#include "SC_Title.h"
+#include "app/AppDelegate.h"
+#include "app/GameManager.h"
+#include "app/GameStatus.h"
+#include "enemies/EnemySprite.h"
+#include "screens/SC_Bellory.h"
+#include "screens/SC_Result.h"
+#include "screens/SC_SelectManta.h"
+#include "screens/SC_Splash.h"
+#include "screens/SC_Story.h"
+#include "screens/SC_Title.h"
+#include "stage/SC_Dash.h"
+#include "stage/SC_Main.h"
 
 #include <engine/core/Director.h>
 #include <engine/layout/LayoutLoader.h>

@@ -1,11 +1,11 @@
 // The two side games as a player reaches them: from the selection (once enough
 // runs have been played), through a whole game, and back to the selection.
-#include "AppDelegate.h"
-#include "GameManager.h"
-#include "SC_Alice.h"
-#include "SC_Max.h"
-#include "SC_SelectManta.h"
-#include "SC_Title.h"
+#include "app/AppDelegate.h"
+#include "app/GameManager.h"
+#include "screens/SC_SelectManta.h"
+#include "screens/SC_Title.h"
+#include "sidegames/SC_Alice.h"
+#include "sidegames/SC_Max.h"
 
 #include <engine/scene/Scene.h>
 #include <engine/testing/Harness.h>

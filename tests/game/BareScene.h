@@ -2,9 +2,9 @@
 // stage's layers in tests of a single enemy or hazard.
 #pragma once
 
-#include "GameManager.h"
-#include "GameStatus.h"
-#include "GameTags.h"
+#include "app/GameManager.h"
+#include "app/GameStatus.h"
+#include "stage/GameTags.h"
 
 #include <engine/base/Types.h>
 #include <engine/base/Vector.h>

@@ -3,12 +3,12 @@
 // as "narration.json" and "narration_x.json" into a folder searched first).
 #pragma once
 
-#include "BackGroundSprite.h"
-#include "GameManager.h"
-#include "GameStatus.h"
-#include "RefManta.h"
-#include "RefStory.h"
-#include "SC_Main.h"
+#include "app/GameManager.h"
+#include "app/GameStatus.h"
+#include "app/RefManta.h"
+#include "app/RefStory.h"
+#include "stage/BackGroundSprite.h"
+#include "stage/SC_Main.h"
 
 #include <engine/base/RefPtr.h>
 #include <engine/core/Director.h>

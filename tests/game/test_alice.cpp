@@ -1,14 +1,14 @@
 // The Alice tapping game: set-up, the clock and the spawn schedule, levels,
 // taps and their bonus, the end of a game (record, reward, sharing), retry and
 // exit, and the way in from the manta selection.
-#include "AppDelegate.h"
-#include "GameManager.h"
 #include "GameSettings.h"
-#include "GameStatus.h"
 #include "NendModule.h"
-#include "SC_Alice.h"
-#include "SC_SelectManta.h"
 #include "StoreWatch.h"
+#include "app/AppDelegate.h"
+#include "app/GameManager.h"
+#include "app/GameStatus.h"
+#include "screens/SC_SelectManta.h"
+#include "sidegames/SC_Alice.h"
 
 #include <engine/base/RefPtr.h>
 #include <engine/core/Director.h>

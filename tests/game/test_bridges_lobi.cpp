@@ -4,10 +4,10 @@
 // right signature, the host's result, every local reference freed). Text must
 // reach Java intact for every Unicode character, emoji included.
 #include "GameSettings.h"
-#include "JniUtil.h"
-#include "LobiAndroidCore.h"
-#include "LobiAndroidRec.h"
-#include "LobiInterface.h"
+#include "platform/JniUtil.h"
+#include "platform/LobiAndroidCore.h"
+#include "platform/LobiAndroidRec.h"
+#include "platform/LobiInterface.h"
 
 #include <engine/platform/JavaBridge.h>
 #include <engine/testing/Harness.h>

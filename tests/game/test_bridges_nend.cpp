@@ -5,7 +5,7 @@
 #include "NendInterstitialModule.h"
 #include "NendModule.h"
 #include "NendResult.h"
-#include "NendUtil.h"
+#include "platform/NendUtil.h"
 
 #include <engine/core/Director.h>
 #include <engine/event/EventDispatcher.h>

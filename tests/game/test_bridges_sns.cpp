@@ -2,7 +2,7 @@
 // "tweet" and "openBrowser", the refusals (null arguments, a host without the
 // method), and the texture cache entry of the screenshot dropped on each share.
 #include "GameSettings.h"
-#include "SnsInterface.h"
+#include "platform/SnsInterface.h"
 
 #include <engine/core/Director.h>
 #include <engine/platform/Capture.h>

@@ -1,12 +1,12 @@
 // Take-off: the run in, the footsteps that set the legs' pace, the leap in
 // the 96th frame with its one splash, and the hand-over to the stage.
-#include "GameManager.h"
-#include "GameStatus.h"
-#include "LayerManager.h"
-#include "Player.h"
-#include "RefManta.h"
-#include "SC_Dash.h"
-#include "SC_Main.h"
+#include "app/GameManager.h"
+#include "app/GameStatus.h"
+#include "app/RefManta.h"
+#include "stage/LayerManager.h"
+#include "stage/Player.h"
+#include "stage/SC_Dash.h"
+#include "stage/SC_Main.h"
 
 #include <engine/action/Actions.h>
 #include <engine/base/RefPtr.h>

@@ -1,10 +1,10 @@
 // Game data files: the story / narration and manta loaders (number forms,
 // replace versus append, bad files and bad elements) and the frame animations
 // built from numbered sheet frames.
-#include "AppDelegate.h"
-#include "GameManager.h"
-#include "RefManta.h"
-#include "RefStory.h"
+#include "app/AppDelegate.h"
+#include "app/GameManager.h"
+#include "app/RefManta.h"
+#include "app/RefStory.h"
 
 #include <engine/scene/Animation.h>
 #include <engine/scene/AnimationCache.h>

@@ -1,10 +1,10 @@
 // Shared dialogs: the message, settings and ranking-name dialogs on a running
 // scene — modal touch handling, their buttons and switches, the ranking entry
 // point — and the game-font replacement of labels.
-#include "GameManager.h"
 #include "GameSettings.h"
-#include "LobiInterface.h"
-#include "SoundUtil.h"
+#include "app/GameManager.h"
+#include "app/SoundUtil.h"
+#include "platform/LobiInterface.h"
 
 #include <engine/core/Director.h>
 #include <engine/event/EventDispatcher.h>

@@ -1,12 +1,12 @@
 // End of run: the defeat and the clear sequences for an ordinary, a Christmas
 // and a New Year manta — the screenshot files and stored paths, a failed
 // capture, and the scene that follows.
-#include "EnemySprite.h"
 #include "GameSettings.h"
-#include "Player.h"
-#include "SC_Result.h"
-#include "SC_Story.h"
 #include "StageFixture.h"
+#include "enemies/EnemySprite.h"
+#include "screens/SC_Result.h"
+#include "screens/SC_Story.h"
+#include "stage/Player.h"
 
 #include <engine/ui/Text.h>
 

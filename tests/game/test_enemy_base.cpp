@@ -2,10 +2,10 @@
 // mark, the seasonal picture rule, pictures for enemy classes, and handing
 // hazards to the stage through the run status.
 #include "BareScene.h"
-#include "EnemySprite.h"
-#include "GameManager.h"
-#include "GameStatus.h"
-#include "RefManta.h"
+#include "app/GameManager.h"
+#include "app/GameStatus.h"
+#include "app/RefManta.h"
+#include "enemies/EnemySprite.h"
 
 #include <engine/action/Actions.h>
 #include <engine/core/Director.h>

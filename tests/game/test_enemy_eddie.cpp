@@ -2,11 +2,11 @@
 // attack modes and their hazards, the missile's course and random slope, gun
 // bursts that follow the fighter, and the height correction.
 #include "BareScene.h"
-#include "EnemyEddie.h"
-#include "EnemySprite.h"
-#include "GameManager.h"
-#include "GameStatus.h"
 #include "StageFixture.h"
+#include "app/GameManager.h"
+#include "app/GameStatus.h"
+#include "enemies/EnemyEddie.h"
+#include "enemies/EnemySprite.h"
 
 #include <engine/base/Random.h>
 #include <engine/base/RefPtr.h>

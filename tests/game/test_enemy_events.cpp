@@ -1,15 +1,15 @@
 // The stage's enemy events: the battle's course as the narration script drives
 // it, the order the script must respect, and the whole real scripts flown from
 // their first line to the ending story.
-#include "BackGroundSprite.h"
-#include "EnemyEddie.h"
-#include "EnemyLaser.h"
-#include "EnemyRobot.h"
-#include "EnemySalmon.h"
-#include "EnemySatellite.h"
-#include "EnemyShip.h"
-#include "SC_Story.h"
 #include "StageFixture.h"
+#include "enemies/EnemyEddie.h"
+#include "enemies/EnemyLaser.h"
+#include "enemies/EnemyRobot.h"
+#include "enemies/EnemySalmon.h"
+#include "enemies/EnemySatellite.h"
+#include "enemies/EnemyShip.h"
+#include "screens/SC_Story.h"
+#include "stage/BackGroundSprite.h"
 
 #include <engine/platform/Audio.h>
 #include <engine/scene/ParticleSystem.h>

@@ -1,10 +1,10 @@
 // Laser boss: the turret's beam timing and band, a retired turret taking its
 // beam, Max's three dart phases and its creep, and the darts' flight.
 #include "BareScene.h"
-#include "EnemyLaser.h"
-#include "EnemySprite.h"
-#include "Player.h"
 #include "StageFixture.h"
+#include "enemies/EnemyLaser.h"
+#include "enemies/EnemySprite.h"
+#include "stage/Player.h"
 
 #include <engine/base/Random.h>
 #include <engine/platform/Audio.h>

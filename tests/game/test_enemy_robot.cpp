@@ -2,10 +2,10 @@
 // timers), the timer and the attack switch, the body attacks that take it away
 // and bring it back, missiles and stars in both seasons and forms, the energy
 // balls and the mega beam as band hazards, and a ball hurting on the stage.
-#include "EnemyRobot.h"
-#include "EnemySprite.h"
-#include "Player.h"
 #include "StageFixture.h"
+#include "enemies/EnemyRobot.h"
+#include "enemies/EnemySprite.h"
+#include "stage/Player.h"
 
 #include <engine/base/Random.h>
 #include <engine/base/RefPtr.h>

@@ -2,11 +2,11 @@
 // switch, the hazards' arming times, and the "SalmonDead" event (several at
 // once, seasonal dead picture, a removed salmon that must not hear it).
 #include "BareScene.h"
-#include "CustomEvent.h"
-#include "EnemySalmon.h"
-#include "EnemySprite.h"
-#include "Player.h"
 #include "StageFixture.h"
+#include "app/CustomEvent.h"
+#include "enemies/EnemySalmon.h"
+#include "enemies/EnemySprite.h"
+#include "stage/Player.h"
 
 #include <engine/core/Director.h>
 #include <engine/event/EventDispatcher.h>

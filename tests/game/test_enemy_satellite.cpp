@@ -1,12 +1,12 @@
 // Satellite: the salvo timer and its attack switch, the five beams and their
 // "SalmonDead" events, and the flash band whose reach depends on the height.
 #include "BareScene.h"
-#include "CustomEvent.h"
-#include "EnemySalmon.h"
-#include "EnemySatellite.h"
-#include "EnemySprite.h"
-#include "Player.h"
 #include "StageFixture.h"
+#include "app/CustomEvent.h"
+#include "enemies/EnemySalmon.h"
+#include "enemies/EnemySatellite.h"
+#include "enemies/EnemySprite.h"
+#include "stage/Player.h"
 
 #include <engine/core/Director.h>
 #include <engine/event/EventDispatcher.h>

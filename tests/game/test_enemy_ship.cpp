@@ -2,10 +2,10 @@
 // the five target marks of a shelling (draws, values, program, explosion), the
 // mark's picture in both seasons, and the targets on the running stage.
 #include "BareScene.h"
-#include "EnemyShip.h"
-#include "EnemySprite.h"
-#include "Player.h"
 #include "StageFixture.h"
+#include "enemies/EnemyShip.h"
+#include "enemies/EnemySprite.h"
+#include "stage/Player.h"
 
 #include <engine/base/Random.h>
 #include <engine/base/RefPtr.h>

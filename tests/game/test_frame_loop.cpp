@@ -1,9 +1,9 @@
 // Frame loop: flight physics (controls, speed and altitude limits), krill
 // groups and pick-up, the object layer's hit rules by tag, removal of tag-100
 // nodes, the registry flush, the power bar, and the frame of the defeat.
-#include "EnemySprite.h"
-#include "Player.h"
 #include "StageFixture.h"
+#include "enemies/EnemySprite.h"
+#include "stage/Player.h"
 
 #include <engine/base/Random.h>
 #include <engine/core/Director.h>

@@ -1,9 +1,9 @@
 // Parallax strips and their stack: the leapfrog wrap, picture-less container
 // strips with and without self-move, strips that never wrap, and the stack's
 // tagging, order and forwarding of one scroll step.
-#include "BackGroundSprite.h"
-#include "LayerManager.h"
-#include "LayerSprite.h"
+#include "stage/BackGroundSprite.h"
+#include "stage/LayerManager.h"
+#include "stage/LayerSprite.h"
 
 #include <engine/core/Director.h>
 #include <engine/scene/Node.h>

@@ -1,15 +1,15 @@
 // Max's card fortune: which script a visit plays, the busy answer, the cards'
 // presents and fortune texts, the sevens in a row, the present event, sharing,
 // leaving, and scripts that are empty or unreadable.
-#include "AppDelegate.h"
-#include "GameManager.h"
 #include "GameSettings.h"
-#include "GameStatus.h"
-#include "RefStory.h"
-#include "SC_Max.h"
-#include "SC_SelectManta.h"
-#include "SnsInterface.h"
 #include "StoreWatch.h"
+#include "app/AppDelegate.h"
+#include "app/GameManager.h"
+#include "app/GameStatus.h"
+#include "app/RefStory.h"
+#include "platform/SnsInterface.h"
+#include "screens/SC_SelectManta.h"
+#include "sidegames/SC_Max.h"
 
 #include <engine/core/Director.h>
 #include <engine/platform/Audio.h>

@@ -1,8 +1,8 @@
 // Narration: how the stage steps its script — line timing, skip and the
 // speed reset, icon and music fields, the stage's own events, attack switches,
 // and scripts that are malformed (too short, or using an object too early).
-#include "EnemySprite.h"
 #include "StageFixture.h"
+#include "enemies/EnemySprite.h"
 
 #include <engine/platform/Audio.h>
 #include <engine/render/Texture2D.h>

@@ -2,16 +2,16 @@
 // leaves its screen ask for one scene, built once: the second release must not
 // build a second one. The ending's last page would otherwise credit the play
 // count and the krill purse twice through the second result screen.
-#include "AppDelegate.h"
-#include "GameManager.h"
-#include "GameStatus.h"
-#include "RefManta.h"
-#include "RefStory.h"
-#include "SC_Alice.h"
-#include "SC_Max.h"
-#include "SC_Result.h"
-#include "SC_SelectManta.h"
-#include "SC_Story.h"
+#include "app/AppDelegate.h"
+#include "app/GameManager.h"
+#include "app/GameStatus.h"
+#include "app/RefManta.h"
+#include "app/RefStory.h"
+#include "screens/SC_Result.h"
+#include "screens/SC_SelectManta.h"
+#include "screens/SC_Story.h"
+#include "sidegames/SC_Alice.h"
+#include "sidegames/SC_Max.h"
 
 #include <engine/core/Director.h>
 #include <engine/scene/Scene.h>

@@ -1,10 +1,10 @@
 // Player: sheets and animations by manta, postures, the tilt switch between
 // flying and diving, and the remark bubbles.
-#include "GameManager.h"
-#include "GameStatus.h"
-#include "Player.h"
-#include "RefManta.h"
-#include "SC_Main.h"
+#include "app/GameManager.h"
+#include "app/GameStatus.h"
+#include "app/RefManta.h"
+#include "stage/Player.h"
+#include "stage/SC_Main.h"
 
 #include <engine/action/Actions.h>
 #include <engine/base/RefPtr.h>

@@ -1,9 +1,9 @@
 // Saved progress: the defaults of a fresh install, the saved key names, the
 // krill purse's limits, the best high score, values surviving a restart, and
 // the seasonal manta queries.
-#include "GameManager.h"
-#include "GameStatus.h"
-#include "RefManta.h"
+#include "app/GameManager.h"
+#include "app/GameStatus.h"
+#include "app/RefManta.h"
 
 #include <engine/platform/UserDefault.h>
 #include <engine/testing/Harness.h>

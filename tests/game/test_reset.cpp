@@ -2,18 +2,18 @@
 // also brings the game's singletons, shared names, test seams and the ad
 // stand-ins back to a fresh process's state, so a run plays the same whatever
 // ran before it.
-#include "GameManager.h"
-#include "GameStatus.h"
 #include "NendInterstitialModule.h"
 #include "NendModule.h"
-#include "Player.h"
-#include "RefManta.h"
-#include "RunStateHash.h"
-#include "SC_Alice.h"
-#include "SC_Main.h"
-#include "SC_Max.h"
-#include "SoundUtil.h"
-#include "create_func.h"
+#include "app/GameManager.h"
+#include "app/GameStatus.h"
+#include "app/RefManta.h"
+#include "app/SoundUtil.h"
+#include "app/create_func.h"
+#include "sidegames/SC_Alice.h"
+#include "sidegames/SC_Max.h"
+#include "stage/Player.h"
+#include "stage/RunStateHash.h"
+#include "stage/SC_Main.h"
 
 #include <engine/base/Random.h>
 #include <engine/base/RefPtr.h>

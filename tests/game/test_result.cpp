@@ -3,16 +3,16 @@
 // rule, the entrance animations and the krill count-up, and where each button
 // leads. Random draws are fixed by seeding the process-wide generator with a
 // seed chosen for the draws a case needs.
-#include "AppDelegate.h"
-#include "GameManager.h"
 #include "GameSettings.h"
 #include "NendInterstitialModule.h"
 #include "NendModule.h"
-#include "SC_Main.h"
-#include "SC_Result.h"
-#include "SC_Title.h"
-#include "SnsInterface.h"
 #include "StoreWatch.h"
+#include "app/AppDelegate.h"
+#include "app/GameManager.h"
+#include "platform/SnsInterface.h"
+#include "screens/SC_Result.h"
+#include "screens/SC_Title.h"
+#include "stage/SC_Main.h"
 
 #include <engine/base/Random.h>
 #include <engine/core/Application.h>

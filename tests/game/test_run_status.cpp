@@ -1,9 +1,9 @@
 // Run status: power clamping (with and without a manta), the reset at the
 // start of a run, and the registry that keeps nodes alive until the stage
 // takes them.
-#include "GameManager.h"
-#include "GameStatus.h"
-#include "RefManta.h"
+#include "app/GameManager.h"
+#include "app/GameStatus.h"
+#include "app/RefManta.h"
 
 #include <engine/scene/Node.h>
 #include <engine/testing/Harness.h>

@@ -1,16 +1,16 @@
 // The pictures each screen has decoded ahead are ones it opens with: a list naming a
 // picture the screen no longer shows (or no longer ships) would decode it for nothing.
-#include "AppDelegate.h"
-#include "GameManager.h"
-#include "GameStatus.h"
-#include "RefManta.h"
-#include "SC_Dash.h"
-#include "SC_Main.h"
-#include "SC_Result.h"
-#include "SC_SelectManta.h"
-#include "SC_Story.h"
-#include "SC_Title.h"
-#include "ScenePictures.h"
+#include "app/AppDelegate.h"
+#include "app/GameManager.h"
+#include "app/GameStatus.h"
+#include "app/RefManta.h"
+#include "app/ScenePictures.h"
+#include "screens/SC_Result.h"
+#include "screens/SC_SelectManta.h"
+#include "screens/SC_Story.h"
+#include "screens/SC_Title.h"
+#include "stage/SC_Dash.h"
+#include "stage/SC_Main.h"
 
 #include <engine/core/Director.h>
 #include <engine/scene/Scene.h>

@@ -2,18 +2,18 @@
 // side-game buttons by play count, the slide-in, unlocking by krill and by
 // present code, the control dialog leading to the take-off, the other buttons,
 // the scrolling background and the back key.
-#include "AppDelegate.h"
-#include "BackGroundSprite.h"
-#include "GameManager.h"
 #include "GameSettings.h"
-#include "LayerManager.h"
 #include "NendModule.h"
-#include "NendUtil.h"
-#include "SC_Dash.h"
-#include "SC_SelectManta.h"
-#include "SC_Story.h"
-#include "SC_Title.h"
 #include "StoreWatch.h"
+#include "app/AppDelegate.h"
+#include "app/GameManager.h"
+#include "platform/NendUtil.h"
+#include "screens/SC_SelectManta.h"
+#include "screens/SC_Story.h"
+#include "screens/SC_Title.h"
+#include "stage/BackGroundSprite.h"
+#include "stage/LayerManager.h"
+#include "stage/SC_Dash.h"
 
 #include <engine/core/Director.h>
 #include <engine/layout/LayoutLoader.h>

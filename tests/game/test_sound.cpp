@@ -1,9 +1,9 @@
 // Sound: the on/off settings act as volumes on the running track and on
 // effects, and a paused track comes back after the background hooks, whoever
 // paused it.
-#include "AppDelegate.h"
-#include "GameManager.h"
-#include "SoundUtil.h"
+#include "app/AppDelegate.h"
+#include "app/GameManager.h"
+#include "app/SoundUtil.h"
 
 #include <engine/platform/Audio.h>
 #include <engine/testing/Harness.h>

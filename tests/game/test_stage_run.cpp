@@ -1,12 +1,12 @@
 // Whole runs of the stage in the harness: a pilot steering with the real
 // button zones flies a small script from its first line to its "ending", and
 // a run is lost to a hazard registered the way enemies do.
-#include "EnemySprite.h"
 #include "GameSettings.h"
-#include "Player.h"
-#include "SC_Result.h"
-#include "SC_Story.h"
 #include "StageFixture.h"
+#include "enemies/EnemySprite.h"
+#include "screens/SC_Result.h"
+#include "screens/SC_Story.h"
+#include "stage/Player.h"
 
 #include <engine/platform/Audio.h>
 #include <engine/ui/Text.h>

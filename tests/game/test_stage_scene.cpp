@@ -1,11 +1,11 @@
 // Stage scene: what the build makes for each kind of manta, the two control
 // types (slider values, button zones before and after the run ended), skip
 // and pause.
-#include "BackGroundSprite.h"
-#include "LayerManager.h"
-#include "Player.h"
-#include "ScenePictures.h"
 #include "StageFixture.h"
+#include "app/ScenePictures.h"
+#include "stage/BackGroundSprite.h"
+#include "stage/LayerManager.h"
+#include "stage/Player.h"
 
 #include <engine/core/Director.h>
 #include <engine/event/EventListener.h>

@@ -1,14 +1,14 @@
 // Start-up: what the application object sets up, the timed flow from the splash
 // through the intro to the start scene, the basic manta's unlock, and the
 // background / foreground hooks.
-#include "AppDelegate.h"
-#include "GameManager.h"
-#include "RefManta.h"
-#include "SC_Bellory.h"
-#include "SC_Splash.h"
-#include "SC_Story.h"
-#include "SC_Title.h"
-#include "SoundUtil.h"
+#include "app/AppDelegate.h"
+#include "app/GameManager.h"
+#include "app/RefManta.h"
+#include "app/SoundUtil.h"
+#include "screens/SC_Bellory.h"
+#include "screens/SC_Splash.h"
+#include "screens/SC_Story.h"
+#include "screens/SC_Title.h"
 
 #include <engine/core/Director.h>
 #include <engine/core/View.h>

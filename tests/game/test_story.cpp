@@ -1,13 +1,13 @@
 // The story screen: pages turned with "btnNext", the picture and texts fading
 // in, music per page, where the opening and the ending lead, keys, and stories
 // that have no lines at all.
-#include "AppDelegate.h"
-#include "GameManager.h"
-#include "RefStory.h"
-#include "SC_Result.h"
-#include "SC_SelectManta.h"
-#include "SC_Story.h"
-#include "SC_Title.h"
+#include "app/AppDelegate.h"
+#include "app/GameManager.h"
+#include "app/RefStory.h"
+#include "screens/SC_Result.h"
+#include "screens/SC_SelectManta.h"
+#include "screens/SC_Story.h"
+#include "screens/SC_Title.h"
 
 #include <engine/core/Director.h>
 #include <engine/platform/Audio.h>

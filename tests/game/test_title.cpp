@@ -2,11 +2,11 @@
 // appearance and their store links, the start into the manta selection with
 // the title music carried over, "appFirst" cleared by building the screen,
 // and keys and early taps that do nothing.
-#include "AppDelegate.h"
-#include "GameManager.h"
 #include "GameSettings.h"
-#include "SC_SelectManta.h"
-#include "SC_Title.h"
+#include "app/AppDelegate.h"
+#include "app/GameManager.h"
+#include "screens/SC_SelectManta.h"
+#include "screens/SC_Title.h"
 
 #include <engine/core/Director.h>
 #include <engine/platform/Audio.h>

@@ -7,24 +7,24 @@
 //
 // Exit status: 0 when every finding is an allowed exception, 1 otherwise, 2 on a
 // shot that could not be reached or written.
-#include "AppDelegate.h"
 #include "Autopilot.h"
-#include "EnemySatellite.h"
-#include "GameManager.h"
 #include "GameSettings.h"
 #include "HostActivity.h"
 #include "InputRouter.h"
-#include "RefManta.h"
-#include "SC_Alice.h"
-#include "SC_Bellory.h"
-#include "SC_Dash.h"
-#include "SC_Main.h"
-#include "SC_Max.h"
-#include "SC_Result.h"
-#include "SC_SelectManta.h"
-#include "SC_Splash.h"
-#include "SC_Story.h"
-#include "SC_Title.h"
+#include "app/AppDelegate.h"
+#include "app/GameManager.h"
+#include "app/RefManta.h"
+#include "enemies/EnemySatellite.h"
+#include "screens/SC_Bellory.h"
+#include "screens/SC_Result.h"
+#include "screens/SC_SelectManta.h"
+#include "screens/SC_Splash.h"
+#include "screens/SC_Story.h"
+#include "screens/SC_Title.h"
+#include "sidegames/SC_Alice.h"
+#include "sidegames/SC_Max.h"
+#include "stage/SC_Dash.h"
+#include "stage/SC_Main.h"
 
 #include <engine/base/Random.h>
 #include <engine/core/Director.h>

@@ -1,3 +1,0 @@
-#include "CustomEvent.h"
-
-const char* const CustomEvent::SALMON_DEAD = "SalmonDead";

@@ -1,9 +1,0 @@
-#include "GameObject.h"
-
-#include <new>
-
-bool GameObject::init() {
-    if (!Sprite::init()) return false;
-    flagDelete_ = false;
-    return true;
-}

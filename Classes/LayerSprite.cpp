@@ -1,7 +1,0 @@
-#include "LayerSprite.h"
-
-#include <new>
-
-bool LayerSprite::init() { return Sprite::init(); }
-
-void LayerSprite::move(float, float) {}

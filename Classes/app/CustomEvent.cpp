@@ -1,0 +1,3 @@
+#include "app/CustomEvent.h"
+
+const char* const CustomEvent::SALMON_DEAD = "SalmonDead";
