@@ -44,7 +44,7 @@ with_display ctest --preset "$preset" -j "$jobs"
 run_whole() {
   local dir=$1 name i log failed=0
   local pids=() names=()
-  for name in engine_tests game_tests e2e_tests asset_tests desktop_tests tools_tests; do
+  for name in engine_tests game_tests e2e_tests asset_tests desktop_tests tools_tests server_tests; do
     [ -x "$dir/$name" ] || continue
     "$dir/$name" --gtest_shuffle --gtest_repeat=2 >"$dir/$name.whole.log" 2>&1 &
     pids+=("$!")
