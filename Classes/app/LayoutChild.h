@@ -30,13 +30,20 @@ enum class WidgetKind { Node, Sprite, Text, Button, CheckBox, TextField, Slider,
 
 template <typename T>
 constexpr WidgetKind widgetKindOf() {
-    if constexpr (std::is_same_v<T, engine::Sprite>) return WidgetKind::Sprite;
-    else if constexpr (std::is_same_v<T, engine::ui::Text>) return WidgetKind::Text;
-    else if constexpr (std::is_same_v<T, engine::ui::Button>) return WidgetKind::Button;
-    else if constexpr (std::is_same_v<T, engine::ui::CheckBox>) return WidgetKind::CheckBox;
-    else if constexpr (std::is_same_v<T, engine::ui::TextField>) return WidgetKind::TextField;
-    else if constexpr (std::is_same_v<T, engine::ui::Slider>) return WidgetKind::Slider;
-    else if constexpr (std::is_same_v<T, engine::ui::ListView>) return WidgetKind::ListView;
+    if constexpr (std::is_same_v<T, engine::Sprite>)
+        return WidgetKind::Sprite;
+    else if constexpr (std::is_same_v<T, engine::ui::Text>)
+        return WidgetKind::Text;
+    else if constexpr (std::is_same_v<T, engine::ui::Button>)
+        return WidgetKind::Button;
+    else if constexpr (std::is_same_v<T, engine::ui::CheckBox>)
+        return WidgetKind::CheckBox;
+    else if constexpr (std::is_same_v<T, engine::ui::TextField>)
+        return WidgetKind::TextField;
+    else if constexpr (std::is_same_v<T, engine::ui::Slider>)
+        return WidgetKind::Slider;
+    else if constexpr (std::is_same_v<T, engine::ui::ListView>)
+        return WidgetKind::ListView;
     else {
         static_assert(std::is_same_v<T, engine::Node>, "a widget type the layouts do not make");
         return WidgetKind::Node;
