@@ -16,9 +16,8 @@
 // used gives a board in memory for the session. Both are logged.
 #pragma once
 
-#include <ranking/Rules.h>
-
 #include <optional>
+#include <ranking/Rules.h>
 #include <string>
 #include <vector>
 
