@@ -1,9 +1,7 @@
+#include <exception>
+#include <httplib.h>
 #include <rankd/HttpServer.h>
 #include <rankd/Log.h>
-
-#include <httplib.h>
-
-#include <exception>
 #include <string_view>
 #include <thread>
 
@@ -155,9 +153,9 @@ void HttpServer::install() {
 }
 
 int HttpServer::bind(const std::string& host, int port) {
-    const int bound = port == 0 ? server_->bind_to_any_port(host) : server_->bind_to_port(host, port)
-                                                                        ? port
-                                                                        : -1;
+    const int bound = port == 0                           ? server_->bind_to_any_port(host)
+                      : server_->bind_to_port(host, port) ? port
+                                                          : -1;
     if (bound < 0) logLine("cannot listen on " + host + ":" + std::to_string(port));
     return bound;
 }

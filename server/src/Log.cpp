@@ -1,7 +1,6 @@
-#include <rankd/Log.h>
-
 #include <cstdio>
 #include <mutex>
+#include <rankd/Log.h>
 #include <utility>
 
 namespace rankd {

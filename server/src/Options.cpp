@@ -1,7 +1,8 @@
-#include <rankd/Options.h>
-
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <limits>
+#include <rankd/Options.h>
 
 namespace rankd {
 
@@ -56,8 +57,19 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
             line.http.trustForwardedFor = true;
             continue;
         }
+        static constexpr const char* kWithValue[] = {"--db",
+                                                     "--listen",
+                                                     "--rate-per-token",
+                                                     "--rate-per-address",
+                                                     "--signups-per-address",
+                                                     "--threads"};
+        if (std::find(std::begin(kWithValue), std::end(kWithValue), option) ==
+            std::end(kWithValue)) {
+            error = "unknown option " + option;
+            return std::nullopt;
+        }
         if (i + 1 >= args.size()) {
-            error = option.starts_with("--") ? option + " needs a value" : "unknown option " + option;
+            error = option + " needs a value";
             return std::nullopt;
         }
         const std::string& value = args[++i];
@@ -72,15 +84,13 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
             ok = parseInt(value, 0, kMaxRate, line.service.ratePerAddress);
         } else if (option == "--signups-per-address") {
             ok = parseInt(value, 0, kMaxRate, line.service.signupsPerAddress);
-        } else if (option == "--threads") {
-            ok = parseInt(value, 1, 1024, line.http.threads);
         } else {
-            error = "unknown option " + option;
-            return std::nullopt;
+            ok = parseInt(value, 1, 1024, line.http.threads);
         }
         if (!ok) {
-            error = option == "--listen" ? "--listen wants ADDRESS:PORT (port 0 to 65535), got " + value
-                                         : option + " wants a whole number, got " + value;
+            error = option == "--listen"
+                        ? "--listen wants ADDRESS:PORT (port 0 to 65535), got " + value
+                        : option + " wants a whole number, got " + value;
             return std::nullopt;
         }
     }

@@ -1,15 +1,14 @@
-#include <rankd/RateLimiter.h>
-
 #include <algorithm>
 #include <cmath>
+#include <rankd/RateLimiter.h>
 
 namespace rankd {
 
 RateLimiter::RateLimiter(int perPeriod, std::chrono::seconds period, std::size_t maxKeys)
     : perPeriod_(std::max(perPeriod, 0)),
-      perSecond_(period.count() > 0 ? static_cast<double>(perPeriod_) /
-                                          static_cast<double>(period.count())
-                                    : 0.0),
+      perSecond_(period.count() > 0
+                     ? static_cast<double>(perPeriod_) / static_cast<double>(period.count())
+                     : 0.0),
       maxKeys_(std::max<std::size_t>(maxKeys, 1)) {}
 
 int RateLimiter::take(const std::string& key, Clock::time_point now) {
@@ -29,8 +28,10 @@ int RateLimiter::take(const std::string& key, Clock::time_point now) {
     }
     Bucket& bucket = it->second;
     // A clock that steps back (it should not) refills nothing rather than draining.
-    const double elapsedSec = std::max(0.0, std::chrono::duration<double>(now - bucket.last).count());
-    bucket.tokens = std::min(static_cast<double>(perPeriod_), bucket.tokens + elapsedSec * perSecond_);
+    const double elapsedSec =
+        std::max(0.0, std::chrono::duration<double>(now - bucket.last).count());
+    bucket.tokens =
+        std::min(static_cast<double>(perPeriod_), bucket.tokens + elapsedSec * perSecond_);
     bucket.last = now;
     if (bucket.tokens >= 1.0) {
         bucket.tokens -= 1.0;

@@ -1,8 +1,3 @@
-#include <rankd/Log.h>
-#include <rankd/Service.h>
-#include <rankd/Tokens.h>
-#include <ranking/Rules.h>
-
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 #include <rapidjson/stringbuffer.h>
@@ -12,6 +7,10 @@
 #include <charconv>
 #include <exception>
 #include <optional>
+#include <rankd/Log.h>
+#include <rankd/Service.h>
+#include <rankd/Tokens.h>
+#include <ranking/Rules.h>
 #include <string_view>
 
 namespace rankd {
@@ -101,7 +100,8 @@ ApiResponse methodNotAllowed(const std::string& allowed) {
 }
 
 ApiResponse unknownBoard() {
-    return errorResponse(404, "unknown_board", "boards are 0 (the main game) and 1 (the Alice game)");
+    return errorResponse(404, "unknown_board",
+                         "boards are 0 (the main game) and 1 (the Alice game)");
 }
 
 // The JSON object of a request body, or the bad_json answer in `refusal`.
@@ -113,8 +113,7 @@ bool parseObject(const std::string& body, rapidjson::Document& document, ApiResp
         refusal = errorResponse(400, "bad_json",
                                 std::string("the body is not JSON: ") +
                                     rapidjson::GetParseError_En(document.GetParseError()) +
-                                    " (at byte " + std::to_string(document.GetErrorOffset()) +
-                                    ")");
+                                    " (at byte " + std::to_string(document.GetErrorOffset()) + ")");
         return false;
     }
     if (!document.IsObject()) {
@@ -247,7 +246,8 @@ ApiResponse Service::submit(const ApiRequest& request, int board) {
     }
     const std::optional<std::int64_t> player =
         isWellFormedToken(token) ? store_.playerByTokenHash(sha256Hex(token)) : std::nullopt;
-    if (!player) return errorResponse(401, "bad_token", "the token is not a player's: sign up again");
+    if (!player)
+        return errorResponse(401, "bad_token", "the token is not a player's: sign up again");
     if (const int wait = perToken_.take(std::to_string(*player), options_.clock())) {
         return rateLimited(wait, "scores from this player");
     }
@@ -257,12 +257,13 @@ ApiResponse Service::submit(const ApiRequest& request, int board) {
     if (!parseObject(request.body, document, refusal)) return refusal;
     const rapidjson::Value* score = member(document, "score");
     if (!score || !score->IsInt64() || !ranking::isValidScore(score->GetInt64())) {
-        return errorResponse(400, "bad_score",
-                             "\"score\" must be a whole number from 0 to " +
-                                 std::to_string(ranking::kMaxScore));
+        return errorResponse(
+            400, "bad_score",
+            "\"score\" must be a whole number from 0 to " + std::to_string(ranking::kMaxScore));
     }
     const rapidjson::Value* id = member(document, "id");
-    if (!id || !id->IsString() || !isUuid(std::string_view(id->GetString(), id->GetStringLength()))) {
+    if (!id || !id->IsString() ||
+        !isUuid(std::string_view(id->GetString(), id->GetStringLength()))) {
         return errorResponse(400, "bad_id",
                              "\"id\" must be a UUID (xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx)");
     }
@@ -286,8 +287,9 @@ ApiResponse Service::top(const ApiRequest& request, int board) {
     if (const auto it = request.query.find("limit"); it != request.query.end()) {
         const std::optional<std::int64_t> asked = parseId(it->second);
         if (!asked || *asked < 1 || *asked > kMaxLimit) {
-            return errorResponse(400, "bad_limit",
-                                 "limit must be a whole number from 1 to " + std::to_string(kMaxLimit));
+            return errorResponse(
+                400, "bad_limit",
+                "limit must be a whole number from 1 to " + std::to_string(kMaxLimit));
         }
         limit = static_cast<int>(*asked);
     }

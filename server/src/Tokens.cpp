@@ -1,9 +1,7 @@
-#include <rankd/Tokens.h>
-
+#include <array>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
-
-#include <array>
+#include <rankd/Tokens.h>
 #include <stdexcept>
 
 namespace rankd {

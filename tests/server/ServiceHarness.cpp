@@ -1,18 +1,17 @@
 #include "ServiceHarness.h"
 
-#include <httplib.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
 #include <arpa/inet.h>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 
 namespace rankd::testing {
 
@@ -116,7 +115,8 @@ Answer LiveService::raw(const std::string& bytes) const {
             if (end == std::string::npos) continue;
             const std::size_t at = received.find("Content-Length: ");
             if (at == std::string::npos || at > end) continue;
-            if (received.size() >= end + 4 + std::strtoul(received.c_str() + at + 16, nullptr, 10)) break;
+            if (received.size() >= end + 4 + std::strtoul(received.c_str() + at + 16, nullptr, 10))
+                break;
         }
     } else {
         ADD_FAILURE() << "cannot connect to the service";
@@ -126,7 +126,8 @@ Answer LiveService::raw(const std::string& bytes) const {
     // One answer: the status line, the headers, the body to Content-Length.
     const std::size_t headEnd = received.find("\r\n\r\n");
     int status = 0;
-    if (headEnd == std::string::npos || std::sscanf(received.c_str(), "HTTP/1.%*d %d", &status) != 1) {
+    if (headEnd == std::string::npos ||
+        std::sscanf(received.c_str(), "HTTP/1.%*d %d", &status) != 1) {
         ADD_FAILURE() << "no HTTP answer, got " << received.size() << " bytes: " << received;
         return answer;
     }
@@ -151,7 +152,8 @@ Answer LiveService::raw(const std::string& bytes) const {
 std::pair<std::int64_t, std::string> LiveService::signUp(const std::string& name) const {
     rapidjson::Document body;
     body.SetObject();
-    body.AddMember("name", rapidjson::Value(name.c_str(), body.GetAllocator()), body.GetAllocator());
+    body.AddMember("name", rapidjson::Value(name.c_str(), body.GetAllocator()),
+                   body.GetAllocator());
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
     body.Accept(writer);

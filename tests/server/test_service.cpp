@@ -1,22 +1,21 @@
 // The ranking API end to end: the service on 127.0.0.1 over a real SQLite store
 // in a temporary folder, asked over HTTP.
-#include <rankd/Log.h>
-#include <rankd/Store.h>
-#include <rankd/Tokens.h>
-#include <ranking/Rules.h>
+#include "ServiceHarness.h"
+#include "TestDatabases.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <mutex>
-#include <sstream>
+#include <rankd/Log.h>
+#include <rankd/Store.h>
+#include <rankd/Tokens.h>
+#include <ranking/Rules.h>
 #include <string>
 #include <vector>
-
-#include "ServiceHarness.h"
-#include "TestDatabases.h"
 
 namespace rankd::testing {
 namespace {
@@ -25,9 +24,10 @@ using namespace std::chrono_literals;
 
 std::string request(const std::string& method, const std::string& target, const std::string& body,
                     const std::string& headers = "") {
-    std::string text = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
-                       headers;
-    if (!body.empty() || method == "POST") text += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    std::string text =
+        method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + headers;
+    if (!body.empty() || method == "POST")
+        text += "Content-Length: " + std::to_string(body.size()) + "\r\n";
     return text + "\r\n" + body;
 }
 
@@ -92,7 +92,8 @@ TEST_F(ServiceApi, PlayersSignUpSubmitAndReadTheBoards) {
              Step{kumaToken, 0, 700, R"({"best":700,"rank":1})"},  // equal scores share a rank
              Step{usagiToken, 1, ranking::kMaxScore, R"({"best":99999999,"rank":1})"},
          }) {
-        const Answer answer = service.submit(step.token, step.board, step.score, nextSubmissionId());
+        const Answer answer =
+            service.submit(step.token, step.board, step.score, nextSubmissionId());
         EXPECT_EQ(answer.status, 200) << answer.body;
         EXPECT_EQ(answer.body, step.answer) << "score " << step.score << " on board " << step.board;
     }
@@ -114,7 +115,8 @@ TEST_F(ServiceApi, ARepeatedSubmissionIdCountsOnce) {
     const std::string id = "0f8fad5b-d9cb-469f-a165-70867728950e";
 
     EXPECT_EQ(service.submit(kumaToken, 0, 100, id).body, R"({"best":100,"rank":1})");
-    EXPECT_EQ(service.submit(usagiToken, 0, 200, nextSubmissionId()).body, R"({"best":200,"rank":1})");
+    EXPECT_EQ(service.submit(usagiToken, 0, 200, nextSubmissionId()).body,
+              R"({"best":200,"rank":1})");
     // The retry of a submission the client never heard back about, with another
     // score or the id in capitals: today's best and rank, nothing recorded.
     for (const std::string& retried : {id, std::string("0F8FAD5B-D9CB-469F-A165-70867728950E")}) {
@@ -123,7 +125,8 @@ TEST_F(ServiceApi, ARepeatedSubmissionIdCountsOnce) {
         EXPECT_EQ(answer.body, R"({"best":100,"rank":2})") << retried;
     }
     EXPECT_EQ(topOf(service.get("/v1/boards/0/top")), "1:usagi:200 2:kuma:100 ");
-    EXPECT_EQ(service.submit(kumaToken, 0, 900, nextSubmissionId()).body, R"({"best":900,"rank":1})");
+    EXPECT_EQ(service.submit(kumaToken, 0, 900, nextSubmissionId()).body,
+              R"({"best":900,"rank":1})");
 }
 
 TEST_F(ServiceApi, NamesAreStoredVerbatimOrRefusedByTheSharedRule) {
@@ -132,7 +135,8 @@ TEST_F(ServiceApi, NamesAreStoredVerbatimOrRefusedByTheSharedRule) {
     for (int i = 0; i < ranking::kMaxNameLength; ++i) longest += "あ";
     const std::vector<std::string> kept = {
         "Robert'); DROP TABLE players;--",
-        "\xF0\x9F\x90\xBB\xE2\x80\x8D\xE2\x9D\x84\xEF\xB8\x8F \xE3\x81\x8F\xE3\x81\xBE",  // 🐻‍❄️ くま
+        "\xF0\x9F\x90\xBB\xE2\x80\x8D\xE2\x9D\x84\xEF\xB8\x8F \xE3\x81\x8F\xE3\x81\xBE",  // 🐻‍❄️
+                                                                                          // くま
         R"(" OR 1=1 -- \ %s %n)",
         "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D",  // right to left
         longest,
@@ -200,72 +204,92 @@ TEST_F(ServiceApi, HostileRequestsGetAJsonErrorAndLeaveTheServiceHealthy) {
         {"no body", request("POST", "/v1/players", ""), 400, "bad_json"},
         {"a list", request("POST", "/v1/players", R"(["kuma"])"), 400, "bad_json"},
         {"not UTF-8", request("POST", "/v1/players", "{\"name\": \"\xFF\xFE\"}"), 400, "bad_json"},
-        {"a lone surrogate", request("POST", "/v1/players", R"({"name": "\ud800"})"), 400, "bad_json"},
+        {"a lone surrogate", request("POST", "/v1/players", R"({"name": "\ud800"})"), 400,
+         "bad_json"},
         {"2000 nested lists", request("POST", "/v1/players", nested), 400, "bad_json"},
         {"a number for a name", request("POST", "/v1/players", R"({"name": 5})"), 400, "bad_name"},
         {"no name", request("POST", "/v1/players", R"({"nom": "kuma"})"), 400, "bad_name"},
-        {"a form", request("POST", "/v1/players", "--x\r\n\r\n--x--",
-                           "Content-Type: multipart/form-data; boundary=x\r\n"),
+        {"a form",
+         request("POST", "/v1/players", "--x\r\n\r\n--x--",
+                 "Content-Type: multipart/form-data; boundary=x\r\n"),
          400, "bad_json"},
-        {"a body over 4 KiB", request("POST", "/v1/players", R"({"name": ")" + std::string(5000, 'a') + "\"}"),
-         413, "too_large"},
+        {"a body over 4 KiB",
+         request("POST", "/v1/players", R"({"name": ")" + std::string(5000, 'a') + "\"}"), 413,
+         "too_large"},
         {"a chunked body over 4 KiB",
-         "POST /v1/players HTTP/1.1\r\nHost: x\r\nConnection: close\r\nTransfer-Encoding: chunked\r\n\r\n" +
+         "POST /v1/players HTTP/1.1\r\nHost: x\r\nConnection: close\r\nTransfer-Encoding: "
+         "chunked\r\n\r\n" +
              chunked + chunked + "0\r\n\r\n",
          413, "too_large"},
-        {"a broken gzip body", request("POST", "/v1/players", "not gzip", "Content-Encoding: gzip\r\n"), 400,
+        {"a broken gzip body",
+         request("POST", "/v1/players", "not gzip", "Content-Encoding: gzip\r\n"), 400,
          "bad_request"},
         // Tokens.
         {"no token", request("POST", scores, scoreBody("5")), 401, "bad_token"},
-        {"an unknown token", request("POST", scores, scoreBody("5"),
-                                     "Authorization: Bearer " + std::string(64, '0') + "\r\n"),
+        {"an unknown token",
+         request("POST", scores, scoreBody("5"),
+                 "Authorization: Bearer " + std::string(64, '0') + "\r\n"),
          401, "bad_token"},
-        {"a short token", request("POST", scores, scoreBody("5"), "Authorization: Bearer abc\r\n"), 401,
-         "bad_token"},
-        {"the token in capitals", request("POST", scores, scoreBody("5"), "Authorization: Bearer " + upper + "\r\n"),
+        {"a short token", request("POST", scores, scoreBody("5"), "Authorization: Bearer abc\r\n"),
          401, "bad_token"},
-        {"another scheme", request("POST", scores, scoreBody("5"), "Authorization: Basic a3VtYTpwdw==\r\n"), 401,
+        {"the token in capitals",
+         request("POST", scores, scoreBody("5"), "Authorization: Bearer " + upper + "\r\n"), 401,
          "bad_token"},
-        {"SQL for a token", request("POST", scores, scoreBody("5"), "Authorization: Bearer ' OR '1'='1\r\n"), 401,
+        {"another scheme",
+         request("POST", scores, scoreBody("5"), "Authorization: Basic a3VtYTpwdw==\r\n"), 401,
+         "bad_token"},
+        {"SQL for a token",
+         request("POST", scores, scoreBody("5"), "Authorization: Bearer ' OR '1'='1\r\n"), 401,
          "bad_token"},
         // Scores.
         {"a negative score", request("POST", scores, scoreBody("-1"), bearer), 400, "bad_score"},
-        {"a score over the most", request("POST", scores, scoreBody("100000000"), bearer), 400, "bad_score"},
-        {"a huge score", request("POST", scores, scoreBody("18446744073709551616"), bearer), 400, "bad_score"},
+        {"a score over the most", request("POST", scores, scoreBody("100000000"), bearer), 400,
+         "bad_score"},
+        {"a huge score", request("POST", scores, scoreBody("18446744073709551616"), bearer), 400,
+         "bad_score"},
         {"a fraction", request("POST", scores, scoreBody("1.5"), bearer), 400, "bad_score"},
         {"an exponent", request("POST", scores, scoreBody("1e3"), bearer), 400, "bad_score"},
-        {"a string score", request("POST", scores, scoreBody(R"("100")"), bearer), 400, "bad_score"},
+        {"a string score", request("POST", scores, scoreBody(R"("100")"), bearer), 400,
+         "bad_score"},
         {"a null score", request("POST", scores, scoreBody("null"), bearer), 400, "bad_score"},
-        {"no score", request("POST", scores, R"({"id": "6ba7b810-9dad-11d1-80b4-00c04fd430c8"})", bearer), 400,
+        {"no score",
+         request("POST", scores, R"({"id": "6ba7b810-9dad-11d1-80b4-00c04fd430c8"})", bearer), 400,
          "bad_score"},
         // Submission ids.
         {"no id", request("POST", scores, R"({"score": 5})", bearer), 400, "bad_id"},
         {"a number id", request("POST", scores, idBody("123"), bearer), 400, "bad_id"},
-        {"an id without dashes", request("POST", scores, idBody(R"("6ba7b8109dad11d180b400c04fd430c8")"), bearer),
-         400, "bad_id"},
-        {"an id with a letter past f", request("POST", scores, idBody(R"("6ba7b810-9dad-11d1-80b4-00c04fd430cg")"),
-                                                bearer),
-         400, "bad_id"},
-        {"an id one longer", request("POST", scores, idBody(R"("6ba7b810-9dad-11d1-80b4-00c04fd430c80")"), bearer),
-         400, "bad_id"},
+        {"an id without dashes",
+         request("POST", scores, idBody(R"("6ba7b8109dad11d180b400c04fd430c8")"), bearer), 400,
+         "bad_id"},
+        {"an id with a letter past f",
+         request("POST", scores, idBody(R"("6ba7b810-9dad-11d1-80b4-00c04fd430cg")"), bearer), 400,
+         "bad_id"},
+        {"an id one longer",
+         request("POST", scores, idBody(R"("6ba7b810-9dad-11d1-80b4-00c04fd430c80")"), bearer), 400,
+         "bad_id"},
         // Boards, players and paths.
-        {"board 2", request("POST", "/v1/boards/2/scores", scoreBody("5"), bearer), 404, "unknown_board"},
+        {"board 2", request("POST", "/v1/boards/2/scores", scoreBody("5"), bearer), 404,
+         "unknown_board"},
         {"board -1", request("GET", "/v1/boards/-1/top", ""), 404, "unknown_board"},
         {"a board past int", request("GET", "/v1/boards/4294967296/top", ""), 404, "unknown_board"},
         {"a word board", request("GET", "/v1/boards/main/top", ""), 404, "unknown_board"},
-        {"SQL for a board", request("GET", "/v1/boards/0%20OR%201=1/top", ""), 404, "unknown_board"},
-        {"broken UTF-8 for a board", request("GET", "/v1/boards/%FF%FE/top", ""), 404, "unknown_board"},
+        {"SQL for a board", request("GET", "/v1/boards/0%20OR%201=1/top", ""), 404,
+         "unknown_board"},
+        {"broken UTF-8 for a board", request("GET", "/v1/boards/%FF%FE/top", ""), 404,
+         "unknown_board"},
         {"a word player", request("GET", "/v1/boards/0/players/kuma", ""), 404, "not_found"},
-        {"a player past int64", request("GET", "/v1/boards/0/players/99999999999999999999", ""), 404,
-         "not_found"},
+        {"a player past int64", request("GET", "/v1/boards/0/players/99999999999999999999", ""),
+         404, "not_found"},
         {"an unknown path", request("GET", "/v1/nothing", ""), 404, "not_found"},
         {"the root", request("GET", "/", ""), 404, "not_found"},
         {"a trailing slash", request("GET", "/v1/boards/0/top/", ""), 404, "not_found"},
-        {"a path of 9000 bytes", request("GET", "/" + std::string(9000, 'a'), ""), 414, "too_large"},
+        {"a path of 9000 bytes", request("GET", "/" + std::string(9000, 'a'), ""), 414,
+         "too_large"},
         // Limits.
         {"limit 0", request("GET", "/v1/boards/0/top?limit=0", ""), 400, "bad_limit"},
         {"limit 101", request("GET", "/v1/boards/0/top?limit=101", ""), 400, "bad_limit"},
-        {"a huge limit", request("GET", "/v1/boards/0/top?limit=99999999999999999999", ""), 400, "bad_limit"},
+        {"a huge limit", request("GET", "/v1/boards/0/top?limit=99999999999999999999", ""), 400,
+         "bad_limit"},
         {"a negative limit", request("GET", "/v1/boards/0/top?limit=-5", ""), 400, "bad_limit"},
         {"a word limit", request("GET", "/v1/boards/0/top?limit=ten", ""), 400, "bad_limit"},
         {"an empty limit", request("GET", "/v1/boards/0/top?limit=", ""), 400, "bad_limit"},
@@ -277,7 +301,8 @@ TEST_F(ServiceApi, HostileRequestsGetAJsonErrorAndLeaveTheServiceHealthy) {
         {"POST health", request("POST", "/healthz", "{}"), 405, "method_not_allowed"},
         {"TRACE", request("TRACE", "/healthz", ""), 405, "method_not_allowed"},
         {"an invented method", request("BREW", "/healthz", ""), 400, "bad_request"},
-        {"not HTTP", std::string("\x16\x03\x01\x00\xa5\x01\x00\x00\xa1\x03\x03\r\n\r\n", 17), 400, "bad_request"},
+        {"not HTTP", std::string("\x16\x03\x01\x00\xa5\x01\x00\x00\xa1\x03\x03\r\n\r\n", 17), 400,
+         "bad_request"},
     };
     for (const Case& c : cases) {
         const Answer answer = service.raw(c.bytes);
@@ -314,7 +339,8 @@ TEST_F(ServiceApi, ARateLimitAnswers429WithRetryAfterAndRecovers) {
     EXPECT_EQ(limited.header("Retry-After"), "30") << "one submission back every 30 s";
     EXPECT_EQ(service.submit(usagiToken, 0, 5, nextSubmissionId()).status, 200)
         << "another player has their own bucket";
-    EXPECT_EQ(topOf(service.get("/v1/boards/0/top")), "1:usagi:5 2:kuma:2 ") << "the refused one did not count";
+    EXPECT_EQ(topOf(service.get("/v1/boards/0/top")), "1:usagi:5 2:kuma:2 ")
+        << "the refused one did not count";
 
     clock_.advance(29s);
     EXPECT_EQ(service.submit(kumaToken, 0, 3, nextSubmissionId()).header("Retry-After"), "1");
@@ -345,13 +371,40 @@ TEST_F(ServiceApi, ThePerAddressLimitCountsEachForwardedClientApart) {
     EXPECT_EQ(from("203.0.113.7").status, 200);
 }
 
+TEST_F(ServiceApi, TokensAreKeptOnlyAsTheirHashAndNeverLogged) {
+    std::string token;
+    {
+        LiveService service(*store_);
+        token = service.signUp("kuma").second;
+        ASSERT_EQ(service.submit(token, 0, 10, nextSubmissionId()).status, 200);
+        // A wrong token next to the real one: neither may reach the log.
+        service.post("/v1/boards/0/scores", "{", "Bearer " + token);
+        service.post("/v1/boards/7/scores", "{}", "Bearer " + token.substr(1) + "0");
+    }
+    store_.reset();
+
+    // Everything the store wrote: the database and any journal beside it.
+    const std::filesystem::path file = db_->url().substr(std::string("sqlite:").size());
+    std::string bytes;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes.find(token), std::string::npos) << "the token is stored in the clear";
+    EXPECT_NE(bytes.find(sha256Hex(token)), std::string::npos) << "its hash is what is kept";
+    EXPECT_EQ(logText().find(token.substr(0, 16)), std::string::npos) << logText();
+}
+
 // Throws as a database that went away does.
 class UnreachableStore : public Store {
 public:
     std::int64_t addPlayer(const std::string&, const std::string&) override { throw gone(); }
     std::optional<std::int64_t> playerByTokenHash(const std::string&) override { throw gone(); }
     std::optional<std::string> playerName(std::int64_t) override { throw gone(); }
-    SubmitOutcome submit(std::int64_t, int, std::int64_t, const std::string&) override { throw gone(); }
+    SubmitOutcome submit(std::int64_t, int, std::int64_t, const std::string&) override {
+        throw gone();
+    }
     std::vector<TopEntry> top(int, int) override { throw gone(); }
     std::optional<Standing> standing(int, std::int64_t) override { throw gone(); }
     bool healthy() override { throw gone(); }
@@ -366,8 +419,8 @@ TEST_F(ServiceApi, AStoreThatDoesNotAnswerGives503AndALogLine) {
     const std::string bearer = "Bearer " + std::string(64, 'a');
     for (const Answer& answer : {
              service.post("/v1/players", R"({"name": "kuma"})"),
-             service.post("/v1/boards/0/scores", R"({"score": 1, "id": "6ba7b810-9dad-11d1-80b4-00c04fd430c8"})",
-                          bearer),
+             service.post("/v1/boards/0/scores",
+                          R"({"score": 1, "id": "6ba7b810-9dad-11d1-80b4-00c04fd430c8"})", bearer),
              service.get("/v1/boards/0/top"),
              service.get("/v1/boards/1/players/1"),
              service.get("/healthz"),
