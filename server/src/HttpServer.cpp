@@ -69,6 +69,9 @@ void HttpServer::install() {
         return new httplib::ThreadPool(static_cast<std::size_t>(threads));
     };
     server.set_payload_max_length(options_.maxBodyBytes);
+    // httplib writes an answer's head and body apart: with Nagle on, the body waits
+    // for the client's delayed ACK, 40 ms on every answer.
+    server.set_tcp_nodelay(true);
     server.set_read_timeout(options_.readTimeout);
     server.set_write_timeout(options_.writeTimeout);
     server.set_keep_alive_timeout(options_.keepAliveTimeout.count());
