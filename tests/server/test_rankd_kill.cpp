@@ -4,14 +4,13 @@
 #include "RankdProcess.h"
 #include "TestDatabases.h"
 
-#include <httplib.h>
-
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <httplib.h>
 #include <map>
 #include <mutex>
 #include <random>
@@ -41,9 +40,9 @@ std::string uuid(std::mt19937_64& random) {
     char text[37];
     const std::uint64_t a = random();
     const std::uint64_t b = random();
-    std::snprintf(text, sizeof text, "%08x-%04x-%04x-%04x-%012llx",
-                  static_cast<unsigned>(a >> 32), static_cast<unsigned>((a >> 16) & 0xffff),
-                  static_cast<unsigned>(a & 0xffff), static_cast<unsigned>(b >> 48),
+    std::snprintf(text, sizeof text, "%08x-%04x-%04x-%04x-%012llx", static_cast<unsigned>(a >> 32),
+                  static_cast<unsigned>((a >> 16) & 0xffff), static_cast<unsigned>(a & 0xffff),
+                  static_cast<unsigned>(b >> 48),
                   static_cast<unsigned long long>(b & 0xffffffffffffULL));
     return text;
 }
@@ -55,7 +54,8 @@ struct Player {
 
 Player signUp(int port, const std::string& name) {
     httplib::Client client("127.0.0.1", port);
-    const auto answer = client.Post("/v1/players", "{\"name\": \"" + name + "\"}", "application/json");
+    const auto answer =
+        client.Post("/v1/players", "{\"name\": \"" + name + "\"}", "application/json");
     if (!answer || answer->status != 201) {
         throw std::runtime_error("sign-up failed: " + (answer ? answer->body : "no answer"));
     }
@@ -95,7 +95,8 @@ TEST_P(RankdKill, EveryAcknowledgedScoreSurvivesAKill9) {
     std::map<std::int64_t, std::set<std::int64_t>> sent;  // every score sent, by player
     {
         RankdProcess service(BELLORY_RANKD, serviceArgs(db->url()), log);
-        for (int i = 0; i < kClients; ++i) players.push_back(signUp(service.port(), "p" + std::to_string(i)));
+        for (int i = 0; i < kClients; ++i)
+            players.push_back(signUp(service.port(), "p" + std::to_string(i)));
 
         std::mutex mutex;
         std::atomic<bool> stop{false};
@@ -159,13 +160,13 @@ TEST_P(RankdKill, EveryAcknowledgedScoreSurvivesAKill9) {
     std::map<std::int64_t, std::string> tokens;
     for (const Player& p : players) tokens[p.id] = p.token;
     std::map<std::int64_t, std::int64_t> before;
-    for (const auto& [player, score] : highestAcked) before[player] = bestOf(service.port(), player);
+    for (const auto& [player, score] : highestAcked)
+        before[player] = bestOf(service.port(), player);
     for (std::size_t i = 0; i < acked.size(); i += std::max<std::size_t>(1, acked.size() / 40)) {
         const Acked& a = acked[i];
-        const auto answer = client.Post("/v1/boards/0/scores",
-                                        {{"Authorization", "Bearer " + tokens[a.player]}},
-                                        "{\"score\": 99999999, \"id\": \"" + a.id + "\"}",
-                                        "application/json");
+        const auto answer =
+            client.Post("/v1/boards/0/scores", {{"Authorization", "Bearer " + tokens[a.player]}},
+                        "{\"score\": 99999999, \"id\": \"" + a.id + "\"}", "application/json");
         ASSERT_TRUE(answer);
         EXPECT_EQ(answer->status, 200) << answer->body;
     }
