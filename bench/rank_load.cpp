@@ -10,6 +10,7 @@
 // Nothing is asserted.
 //
 //   bench_rank_load [--seconds S] [--stores sqlite,postgres] [--sizes 100000,1000000]
+// RANK_LOAD_KEEP=1 keeps the temporary folder (the services' logs) for a look after.
 #include "RankdProcess.h"
 
 #include <rapidjson/document.h>
@@ -182,17 +183,23 @@ private:
 
 // ---------------------------------------------------------------------------
 
-std::vector<std::string> serviceArgs(const std::string& url) {
-    return {"--db",
-            url,
-            "--listen",
-            "127.0.0.1:0",
-            "--rate-per-token",
-            "0",
-            "--rate-per-address",
-            "0",
-            "--signups-per-address",
-            "0"};
+// threads 0: the service's default.
+std::vector<std::string> serviceArgs(const std::string& url, int threads = 0) {
+    std::vector<std::string> args = {"--db",
+                                     url,
+                                     "--listen",
+                                     "127.0.0.1:0",
+                                     "--rate-per-token",
+                                     "0",
+                                     "--rate-per-address",
+                                     "0",
+                                     "--signups-per-address",
+                                     "0"};
+    if (threads > 0) {
+        args.push_back("--threads");
+        args.push_back(std::to_string(threads));
+    }
+    return args;
 }
 
 struct Cell {
@@ -203,6 +210,8 @@ struct Cell {
 };
 
 Cell submitLoad(int port, const std::vector<Player>& players, int clients, double seconds) {
+    // Fresh submission ids in every cell: a repeated one would be a cheaper no-op.
+    static std::atomic<std::uint64_t> seeds{1};
     std::vector<std::vector<double>> latencies(static_cast<std::size_t>(clients));
     std::atomic<long> errors{0};
     std::vector<std::thread> threads;
@@ -211,7 +220,7 @@ Cell submitLoad(int port, const std::vector<Player>& players, int clients, doubl
         start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     for (int c = 0; c < clients; ++c) {
         threads.emplace_back([&, c] {
-            std::mt19937_64 random(static_cast<std::uint64_t>(c) * 7 + 1);
+            std::mt19937_64 random(seeds++);
             httplib::Client client("127.0.0.1", port);
             client.set_keep_alive(true);
             client.set_tcp_nodelay(true);
@@ -226,7 +235,13 @@ Cell submitLoad(int port, const std::vector<Player>& players, int clients, doubl
                     client.Post("/v1/boards/0/scores", auth, body, "application/json");
                 const auto after = Clock::now();
                 if (!answer || answer->status != 200) {
-                    ++errors;
+                    if (++errors <= 3) {
+                        std::fprintf(
+                            stderr, "  a submit failed (%.0f ms): %s\n",
+                            std::chrono::duration<double, std::milli>(after - before).count(),
+                            answer ? (std::to_string(answer->status) + " " + answer->body).c_str()
+                                   : httplib::to_string(answer.error()).c_str());
+                    }
                     continue;
                 }
                 mine.push_back(std::chrono::duration<double, std::milli>(after - before).count());
@@ -354,14 +369,25 @@ int main(int argc, char** argv) {
             const int most = *std::max_element(options.clients.begin(), options.clients.end());
             for (int i = 0; i < most; ++i)
                 players.push_back(signUp(service.port(), "load" + std::to_string(i)));
-            for (int clients : options.clients) {
-                const Cell cell = submitLoad(service.port(), players, clients, options.seconds);
+            const auto addRow = [&](int clients, const char* threads, const Cell& cell) {
                 char row[256];
-                std::snprintf(row, sizeof row, "| %s | %d | %.0f | %.2f | %.2f | %ld |",
-                              store.c_str(), clients, cell.perSecond, cell.p50Ms, cell.p99Ms,
-                              cell.errors);
+                std::snprintf(row, sizeof row, "| %s | %s | %d | %.0f | %.2f | %.2f | %ld |",
+                              store.c_str(), threads, clients, cell.perSecond, cell.p50Ms,
+                              cell.p99Ms, cell.errors);
                 loadRows.push_back(row);
                 std::fprintf(stderr, "%s\n", row);
+            };
+            for (int clients : options.clients) {
+                addRow(clients, "default",
+                       submitLoad(service.port(), players, clients, options.seconds));
+            }
+            // A keep-alive connection holds a service thread: with more clients than
+            // threads the rest queue. The same load with a thread for each client.
+            {
+                RankdProcess wide(BELLORY_RANKD, serviceArgs(db->url(), most),
+                                  (work / (store + "-wide.log")).string());
+                addRow(most, std::to_string(most).c_str(),
+                       submitLoad(wide.port(), players, most, options.seconds));
             }
             // The last player of board 1: a best of 0 under every seeded one.
             const Player last = signUp(service.port(), "last");
@@ -396,12 +422,13 @@ int main(int argc, char** argv) {
         status = 1;
     }
     std::error_code ec;
-    fs::remove_all(work, ec);
+    if (!std::getenv("RANK_LOAD_KEEP")) fs::remove_all(work, ec);
 
     std::printf("Ranking service on 127.0.0.1, %s, %.1f s a cell, rate limits off\n\n",
                 machine().c_str(), options.seconds);
     std::printf(
-        "| store | clients | submits/s | p50 ms | p99 ms | errors |\n|---|---|---|---|---|---|\n");
+        "| store | service threads | clients | submits/s | p50 ms | p99 ms | errors |\n"
+        "|---|---|---|---|---|---|---|\n");
     for (const auto& row : loadRows) std::printf("%s\n", row.c_str());
     std::printf(
         "\n| store | players on board | standing of the last: p50 ms | p99 ms | top 100: p50 ms | "

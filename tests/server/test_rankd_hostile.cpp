@@ -5,22 +5,20 @@
 #include "RankdProcess.h"
 #include "TestDatabases.h"
 
-#include <httplib.h>
-
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <string>
-#include <thread>
-#include <vector>
-
-#include <arpa/inet.h>
+#include <httplib.h>
 #include <netinet/in.h>
+#include <string>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -101,8 +99,9 @@ Answer ask(int port, const std::string& bytes) {
 std::string request(const std::string& method, const std::string& target, const std::string& body,
                     const std::string& headers = "") {
     return method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
-           headers + "Content-Type: application/json\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\n\r\n" + body;
+           headers +
+           "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\n\r\n" + body;
 }
 
 std::string jsonString(const std::string& text) {
@@ -132,7 +131,8 @@ TEST_P(RankdHostile, EveryAnswerIsACleanJsonErrorAndTheServiceStaysHealthy) {
     ASSERT_EQ(signUp.status, 201) << signUp.body;
     rapidjson::Document player;
     player.Parse(signUp.body.c_str());
-    const std::string bearer = std::string("Authorization: Bearer ") + player["token"].GetString() + "\r\n";
+    const std::string bearer =
+        std::string("Authorization: Bearer ") + player["token"].GetString() + "\r\n";
     const std::string scores = "/v1/boards/0/scores";
     const auto submitBody = [](const std::string& score) {
         return R"({"score": )" + score + R"(, "id": "0f8fad5b-d9cb-469f-a165-70867728950e"})";
@@ -150,8 +150,8 @@ TEST_P(RankdHostile, EveryAnswerIsACleanJsonErrorAndTheServiceStaysHealthy) {
          "bad_name"},
         {"broken UTF-8 in a name", request("POST", "/v1/players", "{\"name\": \"k\xC3\x28\"}"), 400,
          "bad_json"},
-        {"an overlong UTF-8 slash", request("POST", "/v1/players", "{\"name\": \"\xC0\xAF\"}"),
-         400, "bad_json"},
+        {"an overlong UTF-8 slash", request("POST", "/v1/players", "{\"name\": \"\xC0\xAF\"}"), 400,
+         "bad_json"},
         {"a 1 MB body", request("POST", "/v1/players", std::string(1 << 20, '{')), 413,
          "too_large"},
         // Answered once the service stops waiting for the rest (its 5 s read timeout).
@@ -162,13 +162,15 @@ TEST_P(RankdHostile, EveryAnswerIsACleanJsonErrorAndTheServiceStaysHealthy) {
          413, "too_large"},
         {"no token", request("POST", scores, submitBody("5")), 401, "bad_token"},
         {"a made-up token",
-         request("POST", scores, submitBody("5"), "Authorization: Bearer " + std::string(64, 'a') + "\r\n"),
+         request("POST", scores, submitBody("5"),
+                 "Authorization: Bearer " + std::string(64, 'a') + "\r\n"),
          401, "bad_token"},
         {"SQL for a token",
          request("POST", scores, submitBody("5"), "Authorization: Bearer x' OR 1=1; --\r\n"), 401,
          "bad_token"},
         {"a negative score", request("POST", scores, submitBody("-5"), bearer), 400, "bad_score"},
-        {"a huge score", request("POST", scores, submitBody("99999999999999999999999999"), bearer), 400, "bad_score"},
+        {"a huge score", request("POST", scores, submitBody("99999999999999999999999999"), bearer),
+         400, "bad_score"},
         {"a score past the most", request("POST", scores, submitBody("100000000"), bearer), 400,
          "bad_score"},
         {"SQL for a score", request("POST", scores, submitBody("\"1; DROP TABLE scores\""), bearer),
@@ -177,8 +179,8 @@ TEST_P(RankdHostile, EveryAnswerIsACleanJsonErrorAndTheServiceStaysHealthy) {
          "unknown_board"},
         {"SQL for a board", request("GET", "/v1/boards/0;DROP%20TABLE%20scores/top", ""), 404,
          "unknown_board"},
-        {"SQL for a player",
-         request("GET", "/v1/boards/0/players/1%20OR%201=1", ""), 404, "not_found"},
+        {"SQL for a player", request("GET", "/v1/boards/0/players/1%20OR%201=1", ""), 404,
+         "not_found"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -196,18 +198,19 @@ TEST_P(RankdHostile, EveryAnswerIsACleanJsonErrorAndTheServiceStaysHealthy) {
         "' UNION SELECT token_hash FROM players --",
     };
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const Answer made = ask(
-            port, request("POST", "/v1/players", "{\"name\": " + jsonString(names[i]) + "}"));
+        const Answer made =
+            ask(port, request("POST", "/v1/players", "{\"name\": " + jsonString(names[i]) + "}"));
         ASSERT_EQ(made.status, 201) << names[i] << ": " << made.body;
         rapidjson::Document json;
         json.Parse(made.body.c_str());
-        const std::string auth = std::string("Authorization: Bearer ") + json["token"].GetString() + "\r\n";
-        const Answer scored = ask(
-            port, request("POST", "/v1/boards/1/scores",
-                          R"({"score": )" + std::to_string(100 - i) +
-                              R"(, "id": "9b2e1c7a-0000-4000-8000-00000000000)" +
-                              std::to_string(i) + "\"}",
-                          auth));
+        const std::string auth =
+            std::string("Authorization: Bearer ") + json["token"].GetString() + "\r\n";
+        const Answer scored =
+            ask(port, request("POST", "/v1/boards/1/scores",
+                              R"({"score": )" + std::to_string(100 - i) +
+                                  R"(, "id": "9b2e1c7a-0000-4000-8000-00000000000)" +
+                                  std::to_string(i) + "\"}",
+                              auth));
         ASSERT_EQ(scored.status, 200) << scored.body;
     }
     const Answer top = ask(port, request("GET", "/v1/boards/1/top?limit=10", ""));
@@ -225,8 +228,9 @@ TEST_P(RankdHostile, EveryAnswerIsACleanJsonErrorAndTheServiceStaysHealthy) {
     for (int i = 0; i < 24; ++i) {
         const int fd = connectTo(port);
         if (fd < 0) continue;
-        sendAll(fd, i % 2 ? "POST /v1/players HTTP/1.1\r\nHost: x\r\nContent-Length: 50\r\n\r\n{\"na"
-                          : "GET /healthz HTTP/1.1\r\nHost: x\r\nX-Slow: ");
+        sendAll(fd, i % 2
+                        ? "POST /v1/players HTTP/1.1\r\nHost: x\r\nContent-Length: 50\r\n\r\n{\"na"
+                        : "GET /healthz HTTP/1.1\r\nHost: x\r\nX-Slow: ");
         stalled.push_back(fd);
     }
     for (int beat = 0; beat < 4; ++beat) {
