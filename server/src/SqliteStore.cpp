@@ -22,8 +22,9 @@ namespace {
 
 constexpr int kSchemaVersion = 1;
 constexpr int kBusyTimeoutMs = 5000;
-// Readers beyond this wait for a free connection; the writer is extra.
-constexpr std::size_t kMaxReaders = 8;
+// Readers beyond this wait for a free connection; the writer is extra. As many as
+// the service's default threads: every submit reads (its token) before it writes.
+constexpr std::size_t kMaxReaders = 16;
 
 constexpr const char* kSchema =
     "CREATE TABLE schema_version (version INTEGER NOT NULL);"
