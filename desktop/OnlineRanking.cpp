@@ -139,10 +139,21 @@ void OnlineRanking::workerLoop() {
         jobs_.pop_front();
         ++running_;
         lock.unlock();
-        Done done = job();
+        Done done;
+        std::vector<std::string> lines;
+        {
+            // The log's sinks are the main thread's: the job's lines go over with its answer.
+            engine::HeldLogLines held;
+            done = job();
+            lines = held.take();
+        }
         lock.lock();
         --running_;
-        if (!stopping_ && done) done_.push_back(std::move(done));
+        if (stopping_) continue;
+        done_.push_back([lines = std::move(lines), done = std::move(done)] {
+            engine::logHeld(lines);
+            if (done) done();
+        });
     }
 }
 
