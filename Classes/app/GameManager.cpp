@@ -385,44 +385,43 @@ namespace {
 // A dialog without the control that closes it would block every touch for
 // good; such a dialog is not shown.
 template <typename T>
-T* requireChild(engine::Node* dialog, const char* layoutFile, const char* name) {
-    T* child = engine::layout::findChild<T>(dialog, name);
-    if (!child) engine::log("GameManager: %s has no \"%s\"; dialog not shown", layoutFile, name);
+T* requireChild(engine::Node* dialog, const LayoutChild<T>& name) {
+    T* child = findChild(dialog, name);
+    if (!child)
+        engine::log("GameManager: %s has no \"%s\"; dialog not shown", name.file, name.path);
     return child;
 }
 
 // Gives a dialog's label the game font; a missing one is logged and skipped.
-void fontLabel(engine::Node* dialog, const char* layoutFile, const char* name) {
-    if (auto* label = engine::layout::findChild<engine::ui::Text>(dialog, name))
+void fontLabel(engine::Node* dialog, const LayoutChild<engine::ui::Text>& name) {
+    if (auto* label = findChild(dialog, name))
         GameManager::getInstance().applyTextFont(label);
     else
-        engine::log("GameManager: %s has no text \"%s\"", layoutFile, name);
+        engine::log("GameManager: %s has no text \"%s\"", name.file, name.path);
 }
 
 }  // namespace
 
 void GameManager::showMsgDialog(engine::Node* parent, const std::string& message) {
-    static constexpr const char* kLayout = "LA_InfoDialog.csb";
-    engine::Node* dialog = loadDialog(kLayout);
-    auto* close = requireChild<engine::ui::Button>(dialog, kLayout, "btnClose");
+    engine::Node* dialog = loadDialog(MessageDialog::kFile);
+    auto* close = requireChild(dialog, MessageDialog::btnClose);
     if (!close) return;
 
-    if (auto* msg = engine::layout::findChild<engine::ui::Text>(dialog, "lbMsg")) {
+    if (auto* msg = findChild(dialog, MessageDialog::lbMsg)) {
         msg = applyTextFont(msg);
         msg->setString(message);
         applyTextFont(msg);
     } else {
-        engine::log("GameManager: %s has no \"lbMsg\"; the message \"%s\" is not shown", kLayout,
-                    message.c_str());
+        engine::log("GameManager: %s has no \"lbMsg\"; the message \"%s\" is not shown",
+                    MessageDialog::kFile, message.c_str());
     }
     Utils::onReleased(close, [dialog] { dialog->removeFromParent(); });
     presentDialog(parent, dialog);
 }
 
 void GameManager::showSettingDialog(engine::Node* parent, std::function<void()> onClose) {
-    static constexpr const char* kLayout = "LA_Pause.csb";
-    engine::Node* dialog = loadDialog(kLayout);
-    auto* close = requireChild<engine::ui::Button>(dialog, kLayout, "btnClose");
+    engine::Node* dialog = loadDialog(SettingDialog::kFile);
+    auto* close = requireChild(dialog, SettingDialog::btnClose);
     if (!close) return;
 
     Utils::onReleased(close, [dialog, onClose = std::move(onClose)] {
@@ -431,20 +430,21 @@ void GameManager::showSettingDialog(engine::Node* parent, std::function<void()> 
     });
 
     struct Switch {
-        const char* label;
-        const char* checkBox;
+        LayoutChild<engine::ui::Text> label;
+        LayoutChild<engine::ui::CheckBox> checkBox;
         bool on;
         void (SoundUtil::*apply)(bool);
     };
     const Switch switches[] = {
-        {"lbBgm", "cbBgm", getBgmVolumeFlag(), &SoundUtil::setBgmVolumeFlag},
-        {"lbSe", "cbSe", getSeVolumeFlag(), &SoundUtil::setSeVolumeFlag},
+        {SettingDialog::lbBgm, SettingDialog::cbBgm, getBgmVolumeFlag(),
+         &SoundUtil::setBgmVolumeFlag},
+        {SettingDialog::lbSe, SettingDialog::cbSe, getSeVolumeFlag(), &SoundUtil::setSeVolumeFlag},
     };
     for (const Switch& s : switches) {
-        fontLabel(dialog, kLayout, s.label);
-        auto* box = engine::layout::findChild<engine::ui::CheckBox>(dialog, s.checkBox);
+        fontLabel(dialog, s.label);
+        auto* box = findChild(dialog, s.checkBox);
         if (!box) {
-            engine::log("GameManager: %s has no \"%s\"", kLayout, s.checkBox);
+            engine::log("GameManager: %s has no \"%s\"", SettingDialog::kFile, s.checkBox.path);
             continue;
         }
         box->setSelected(s.on);
@@ -454,10 +454,10 @@ void GameManager::showSettingDialog(engine::Node* parent, std::function<void()> 
         });
     }
 
-    if (auto* link = engine::layout::findChild<engine::ui::Button>(dialog, "btnLink"))
+    if (auto* link = findChild(dialog, SettingDialog::btnLink))
         Utils::onReleased(link, [] { SnsInterface::openBrowser(BELLORY_URL_BLOG); });
     else
-        engine::log("GameManager: %s has no \"btnLink\"", kLayout);
+        engine::log("GameManager: %s has no \"btnLink\"", SettingDialog::kFile);
 
     presentDialog(parent, dialog);
 }
@@ -503,14 +503,14 @@ void GameManager::onRankingSignup(bool accepted) {
 }
 
 void GameManager::showRankingDialog(engine::Node* parent, int board, int score) {
-    static constexpr const char* kLayout = "LA_RankingDialog.csb";
-    engine::Node* dialog = loadDialog(kLayout);
-    auto* field = requireChild<engine::ui::TextField>(dialog, kLayout, "tfCode");
-    auto* ok = requireChild<engine::ui::Button>(dialog, kLayout, "btnOk");
-    auto* cancel = requireChild<engine::ui::Button>(dialog, kLayout, "btnCancel");
+    engine::Node* dialog = loadDialog(RankingDialog::kFile);
+    auto* field = requireChild(dialog, RankingDialog::tfCode);
+    auto* ok = requireChild(dialog, RankingDialog::btnOk);
+    auto* cancel = requireChild(dialog, RankingDialog::btnCancel);
     if (!field || !ok || !cancel) return;
 
-    for (const char* name : {"lbMsg", "lbMsgEg"}) fontLabel(dialog, kLayout, name);
+    fontLabel(dialog, RankingDialog::lbMsg);
+    fontLabel(dialog, RankingDialog::lbMsgEg);
     field->setTextHorizontalAlignment(engine::TextHAlignment::CENTER);
 
     Utils::onReleased(ok, [this, dialog, field, board, score] {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/GameStatus.h"
+#include "app/LayoutChild.h"
 #include "app/RefManta.h"
 #include "app/RefStory.h"
 #include "app/Singleton.h"
@@ -114,6 +115,33 @@ public:
     bool isNewYearManta();
 
     // ---- dialogs and text ------------------------------------------------------------
+    struct MessageDialog {
+        static constexpr const char* kFile = "LA_InfoDialog.csb";
+        static constexpr LayoutChild<engine::ui::Text> lbMsg{kFile, "lbMsg"};
+        static constexpr LayoutChild<engine::ui::Button> btnClose{kFile, "btnClose"};
+        static constexpr LayoutChildName kChildren[] = {lbMsg, btnClose};
+    };
+    struct SettingDialog {
+        static constexpr const char* kFile = "LA_Pause.csb";
+        static constexpr LayoutChild<engine::ui::Button> btnClose{kFile, "btnClose"};
+        static constexpr LayoutChild<engine::ui::Text> lbBgm{kFile, "lbBgm"};
+        static constexpr LayoutChild<engine::ui::CheckBox> cbBgm{kFile, "cbBgm"};
+        static constexpr LayoutChild<engine::ui::Text> lbSe{kFile, "lbSe"};
+        static constexpr LayoutChild<engine::ui::CheckBox> cbSe{kFile, "cbSe"};
+        static constexpr LayoutChild<engine::ui::Button> btnLink{kFile, "btnLink"};
+        static constexpr LayoutChildName kChildren[] = {btnClose, lbBgm, cbBgm,
+                                                        lbSe,     cbSe,  btnLink};
+    };
+    struct RankingDialog {
+        static constexpr const char* kFile = "LA_RankingDialog.csb";
+        static constexpr LayoutChild<engine::ui::Text> lbMsg{kFile, "lbMsg"};
+        static constexpr LayoutChild<engine::ui::Text> lbMsgEg{kFile, "lbMsgEg"};
+        static constexpr LayoutChild<engine::ui::TextField> tfCode{kFile, "tfCode"};
+        static constexpr LayoutChild<engine::ui::Button> btnOk{kFile, "btnOk"};
+        static constexpr LayoutChild<engine::ui::Button> btnCancel{kFile, "btnCancel"};
+        static constexpr LayoutChildName kChildren[] = {lbMsg, lbMsgEg, tfCode, btnOk, btnCancel};
+    };
+
     // A message with a close button, above parent.
     void showMsgDialog(engine::Node* parent, const std::string& message);
     // The music and effects switches and the blog link; onClose runs after the

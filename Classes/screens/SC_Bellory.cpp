@@ -20,7 +20,7 @@ bool SC_Bellory::init() {
     if (!Layer::init()) return false;
 
     engine::FileUtils::getInstance().addSearchPath("layouts");
-    engine::Node* layout = engine::layout::load("SC_Bellory.csb");
+    engine::Node* layout = engine::layout::load(Layout::kFile);
 
     runAction(engine::Sequence::create(
         engine::DelayTime::create(0.0f),

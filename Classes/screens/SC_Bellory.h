@@ -3,6 +3,7 @@
 // GameManager::getStartScene(). No touch or key does anything here.
 #pragma once
 
+#include "app/LayoutChild.h"
 #include "app/ScenePictures.h"
 #include "app/create_func.h"
 
@@ -14,6 +15,11 @@ class Scene;
 
 class SC_Bellory : public engine::Layer, public create_func<SC_Bellory> {
 public:
+    // Shown as it is: nothing in it is looked up.
+    struct Layout {
+        static constexpr const char* kFile = "SC_Bellory.csb";
+        static constexpr std::span<const LayoutChildName> kChildren{};
+    };
     static constexpr const char* kJingle = "bellory_fix.mp3";
     // Seconds from the jingle to the next scene.
     static constexpr float kShowSec = 1.0f;

@@ -36,9 +36,10 @@ namespace {
 // A child of the layout by name, as T; null (with a log line) when the layout lacks it,
 // so a damaged layout shows less instead of crashing.
 template <typename T>
-T* child(engine::Node* layout, const char* name) {
-    T* node = engine::layout::findChild<T>(layout, name);
-    if (!node) engine::log("SC_Result: %s has no \"%s\"; skipped", SC_Result::kLayout, name);
+T* child(engine::Node* layout, const LayoutChild<T>& name) {
+    T* node = findChild(layout, name);
+    if (!node)
+        engine::log("SC_Result: %s has no \"%s\"; skipped", SC_Result::Layout::kFile, name.path);
     return node;
 }
 
@@ -80,7 +81,7 @@ bool SC_Result::init(int type) {
 
     // 1. The layout.
     engine::FileUtils::getInstance().addSearchPath("layouts");
-    engine::Node* layout = engine::layout::load(kLayout);
+    engine::Node* layout = engine::layout::load(Layout::kFile);
     addChild(layout);
 
     // 2. A new record beats every manta's high score, tested before anything is saved.
@@ -139,11 +140,10 @@ bool SC_Result::init(int type) {
 // ---- stamp -----------------------------------------------------------------------------------
 
 void SC_Result::buildStamp(engine::Node* layout, bool showReview, bool showSticker) {
-    auto* stamp = child<engine::Sprite>(layout, "spStamp");
+    auto* stamp = child(layout, Layout::spStamp);
     if (!stamp) return;
     stamp->setTexture(kStampPictures[engine::Random::next() % kStampPictureCount]);
-    auto* caption = engine::layout::findChild<engine::Sprite>(stamp, "spStr");
-    if (!caption) engine::log("SC_Result: %s has no \"spStamp/spStr\"; skipped", kLayout);
+    auto* caption = child(layout, Layout::spStr);
 
     const bool promote = showReview || showSticker;
     const char* captionPicture = showReview ? kCaptionReview : kCaptionSticker;
@@ -195,21 +195,21 @@ void SC_Result::buildStamp(engine::Node* layout, bool showReview, bool showStick
 // ---- title picture and promotions ------------------------------------------------------------
 
 void SC_Result::buildTitleAndPromotions(engine::Node* layout, int type) {
-    auto* title = child<engine::Sprite>(layout, "spGameover");
+    auto* title = child(layout, Layout::spGameover);
     if (title) {
         title->setScale(3.0f);
         title->runAction(engine::ScaleTo::create(kPopSec, 1.0f));
     }
 
-    if (auto* label = child<engine::ui::Text>(layout, "lbGameResult")) {
+    if (auto* label = child(layout, Layout::lbGameResult)) {
         label = GameManager::getInstance().applyTextFont(label);
         label->setString(type == kGameOver ? "GAME OVER" : "GAME CLEAR!!");
     }
 
-    auto* lond = child<engine::ui::Button>(layout, "btnLond");
-    auto* vio = child<engine::ui::Button>(layout, "btnVio");
-    auto* nextAndroid = child<engine::ui::Button>(layout, "btnNextAndroid");
-    auto* nextIos = child<engine::ui::Button>(layout, "btnNextIos");
+    auto* lond = child(layout, Layout::btnLond);
+    auto* vio = child(layout, Layout::btnVio);
+    auto* nextAndroid = child(layout, Layout::btnNextAndroid);
+    auto* nextIos = child(layout, Layout::btnNextIos);
     Utils::onReleased(lond, [] { SnsInterface::openBrowser(BELLORY_URL_LOND_STORE_PAGE); });
     Utils::onReleased(vio, [] { SnsInterface::openBrowser(BELLORY_URL_VIO_STORE_PAGE); });
     for (engine::ui::Button* button : {lond, vio})
@@ -249,7 +249,7 @@ void SC_Result::buildTitleAndPromotions(engine::Node* layout, int type) {
 // ---- panel buttons -----------------------------------------------------------------------------
 
 void SC_Result::buildButtons(engine::Node* layout, int type) {
-    if (auto* retry = child<engine::ui::Button>(layout, "btnRetry")) {
+    if (auto* retry = child(layout, Layout::btnRetry)) {
         retry->setScale(0.7f);
         retry->runAction(
             engine::RepeatForever::create(engine::RotateBy::create(kRetryTurnSec, 360.0f)));
@@ -258,35 +258,35 @@ void SC_Result::buildButtons(engine::Node* layout, int type) {
                           [] { Utils::replaceSceneOnce([] { return SC_Main::createScene(""); }); });
     }
 
-    Utils::onReleased(child<engine::ui::Button>(layout, "btnRanking"), [this] {
+    Utils::onReleased(child(layout, Layout::btnRanking), [this] {
         GameManager& manager = GameManager::getInstance();
         manager.showRanking(this, kRankingBoard, manager.getAllHiscore());
     });
 
-    Utils::onReleased(child<engine::ui::Button>(layout, "btnTitle"),
+    Utils::onReleased(child(layout, Layout::btnTitle),
                       [] { Utils::replaceSceneOnce(&SC_Title::createScene); });
 
-    Utils::onReleased(child<engine::ui::Button>(layout, "btnShare"), [type] {
+    Utils::onReleased(child(layout, Layout::btnShare), [type] {
         GameStatus* status = runStatus();
         const std::string text = shareText(type, status ? status->getOkiami() : 0);
         const std::string path = status ? status->getScPath() : std::string();
         SnsInterface::tweet(text.c_str(), path.c_str());
     });
 
-    Utils::onReleased(child<engine::ui::Button>(layout, "btnApp"),
+    Utils::onReleased(child(layout, Layout::btnApp),
                       [] { SnsInterface::openBrowser(BELLORY_URL_DEVELOPER_PAGE); });
 }
 
 // ---- krill count -------------------------------------------------------------------------------
 
 void SC_Result::buildCount(engine::Node* layout, int krill) {
-    engine::ui::Text* count = child<engine::ui::Text>(layout, "lbOkiami");
+    engine::ui::Text* count = child(layout, Layout::lbOkiami);
     if (count) {
         count->setString(fourDigits(0));
         count = GameManager::getInstance().applyTextFont(count);
     }
 
-    engine::Node* panel = child<engine::Node>(layout, "spResult");
+    engine::Node* panel = child(layout, Layout::spResult);
     if (!panel) return;
     panel->setScale(0.0f);
     panel->runAction(engine::Sequence::create(

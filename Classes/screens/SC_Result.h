@@ -7,6 +7,7 @@
 // rest lives in the layout's nodes and their actions.
 #pragma once
 
+#include "app/LayoutChild.h"
 #include "app/create_func.h"
 
 #include <engine/scene/Layer.h>
@@ -24,7 +25,28 @@ public:
     static constexpr int kGameOver = 0;
     static constexpr int kGameClear = 1;
 
-    static constexpr const char* kLayout = "SC_Result.csb";
+    struct Layout {
+        static constexpr const char* kFile = "SC_Result.csb";
+        static constexpr LayoutChild<engine::Sprite> spStamp{kFile, "spStamp"};
+        static constexpr LayoutChild<engine::Sprite> spStr{kFile, "spStamp/spStr"};
+        static constexpr LayoutChild<engine::Sprite> spGameover{kFile, "spGameover"};
+        static constexpr LayoutChild<engine::ui::Button> btnNextAndroid{kFile, "btnNextAndroid"};
+        static constexpr LayoutChild<engine::ui::Button> btnNextIos{kFile, "btnNextIos"};
+        static constexpr LayoutChild<engine::ui::Button> btnLond{kFile, "btnLond"};
+        static constexpr LayoutChild<engine::ui::Button> btnVio{kFile, "btnVio"};
+        static constexpr LayoutChild<engine::Node> spResult{kFile, "spResult"};
+        static constexpr LayoutChild<engine::ui::Text> lbGameResult{kFile, "spResult/lbGameResult"};
+        static constexpr LayoutChild<engine::ui::Button> btnRetry{kFile, "spResult/btnRetry"};
+        static constexpr LayoutChild<engine::ui::Button> btnRanking{kFile, "spResult/btnRanking"};
+        static constexpr LayoutChild<engine::ui::Button> btnTitle{kFile, "spResult/btnTitle"};
+        static constexpr LayoutChild<engine::ui::Button> btnShare{kFile, "spResult/btnShare"};
+        static constexpr LayoutChild<engine::ui::Button> btnApp{kFile, "spResult/btnApp"};
+        static constexpr LayoutChild<engine::ui::Text> lbOkiami{kFile, "spResult/lbOkiami"};
+        static constexpr LayoutChildName kChildren[] = {
+            spStamp,    spStr,    spGameover, btnNextAndroid, btnNextIos,
+            btnLond,    btnVio,   spResult,   lbGameResult,   btnRetry,
+            btnRanking, btnTitle, btnShare,   btnApp,         lbOkiami};
+    };
     // The stamp pictures, indexed by a draw modulo their count.
     static constexpr const char* kStampPictures[] = {"stamp_doumo.png", "stamp_hirani.png",
                                                      "stamp_onegai.png", "stamp_toberu.png",

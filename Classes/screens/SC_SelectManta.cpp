@@ -33,11 +33,11 @@
 
 namespace {
 
-constexpr const char* kLayout = "SC_SelectManta.csb";
-constexpr const char* kItemLayout = "LI_Manta.csb";
-constexpr const char* kReleaseLayout = "LA_ConfirmDialog.csb";
-constexpr const char* kPresentLayout = "LA_InputCode.csb";
-constexpr const char* kControlLayout = "LA_SelectControl.csb";
+using Layout = SC_SelectManta::Layout;
+using MantaItem = SC_SelectManta::MantaItem;
+using ReleaseDialog = SC_SelectManta::ReleaseDialog;
+using PresentDialog = SC_SelectManta::PresentDialog;
+using ControlDialog = SC_SelectManta::ControlDialog;
 
 // The scrolling background, back to front.
 struct Strip {
@@ -61,15 +61,15 @@ std::string format(const char* pattern, int value) {
 
 // A layout child of the expected type; a missing one is logged.
 template <typename T>
-T* child(engine::Node* root, const char* layoutFile, const char* name) {
-    T* node = engine::layout::findChild<T>(root, name);
-    if (!node) engine::log("SC_SelectManta: %s has no \"%s\"", layoutFile, name);
+T* child(engine::Node* root, const LayoutChild<T>& name) {
+    T* node = findChild(root, name);
+    if (!node) engine::log("SC_SelectManta: %s has no \"%s\"", name.file, name.path);
     return node;
 }
 
 // The label's game-font copy, or null (logged) when the layout lacks it.
-engine::ui::Text* fontLabel(engine::Node* root, const char* layoutFile, const char* name) {
-    auto* label = child<engine::ui::Text>(root, layoutFile, name);
+engine::ui::Text* fontLabel(engine::Node* root, const LayoutChild<engine::ui::Text>& name) {
+    auto* label = child(root, name);
     return label ? manager().applyTextFont(label) : nullptr;
 }
 
@@ -79,11 +79,12 @@ void leaveFor(engine::Scene* (*make)()) { Utils::replaceSceneOnce(make); }
 
 // A dialog layout placed at its position, or null (logged) when it lacks the
 // button that closes it: a modal dialog that cannot close blocks every touch.
-engine::Node* loadDialog(const char* layoutFile, const char* closeButton, float x, float y) {
+engine::Node* loadDialog(const LayoutChild<engine::ui::Button>& closeButton, float x, float y) {
     engine::FileUtils::getInstance().addSearchPath("layouts");
-    engine::Node* dialog = engine::layout::load(layoutFile);
-    if (!engine::layout::findChild<engine::ui::Button>(dialog, closeButton)) {
-        engine::log("SC_SelectManta: %s has no \"%s\"; dialog not shown", layoutFile, closeButton);
+    engine::Node* dialog = engine::layout::load(closeButton.file);
+    if (!findChild(dialog, closeButton)) {
+        engine::log("SC_SelectManta: %s has no \"%s\"; dialog not shown", closeButton.file,
+                    closeButton.path);
         return nullptr;
     }
     dialog->setPosition(x, y);
@@ -102,13 +103,13 @@ bool SC_SelectManta::init() {
     if (!Layer::init()) return false;
 
     engine::FileUtils::getInstance().addSearchPath("layouts");
-    engine::Node* layout = engine::layout::load(kLayout);
+    engine::Node* layout = engine::layout::load(Layout::kFile);
     addChild(layout);
 
-    fontLabel(layout, kLayout, "lbTitle");
+    fontLabel(layout, Layout::lbTitle);
     buildBackground(layout);
 
-    setLbOkiamiNum(fontLabel(layout, kLayout, "lbOkiamiNum"));
+    setLbOkiamiNum(fontLabel(layout, Layout::lbOkiamiNum));
     updateOkiamiNum();
 
     wireButtons(layout);
@@ -130,7 +131,7 @@ bool SC_SelectManta::init() {
 }
 
 void SC_SelectManta::buildBackground(engine::Node* layout) {
-    auto* holder = child<engine::Sprite>(layout, kLayout, "spBack");
+    auto* holder = child(layout, Layout::spBack);
     if (!holder) return;
     LayerManager* layers = LayerManager::create();
     setBgBase(layers);
@@ -141,18 +142,18 @@ void SC_SelectManta::buildBackground(engine::Node* layout) {
 }
 
 void SC_SelectManta::wireButtons(engine::Node* layout) {
-    Utils::onReleased(child<engine::ui::Button>(layout, kLayout, "btnStory"),
+    Utils::onReleased(child(layout, Layout::btnStory),
                       [] { leaveFor([] { return SC_Story::createScene(1); }); });
-    Utils::onReleased(child<engine::ui::Button>(layout, kLayout, "btnRanking"),
+    Utils::onReleased(child(layout, Layout::btnRanking),
                       [this] { manager().showRanking(this, 0, manager().getAllHiscore()); });
 
     // Hidden buttons take no touch, so their handlers can stay attached.
     const int plays = manager().loadPlayCnt();
-    if (auto* max = child<engine::ui::Button>(layout, kLayout, "btnMax")) {
+    if (auto* max = child(layout, Layout::btnMax)) {
         Utils::onReleased(max, &SC_SelectManta::openMax);
         if (plays <= kMaxMinPlays) max->setVisible(false);
     }
-    if (auto* alice = child<engine::ui::Button>(layout, kLayout, "btnAlice")) {
+    if (auto* alice = child(layout, Layout::btnAlice)) {
         Utils::onReleased(alice, &SC_SelectManta::openAlice);
         if (plays <= kAliceMinPlays) alice->setVisible(false);
     }
@@ -173,12 +174,12 @@ void SC_SelectManta::update(float) {
 // ---- list ----------------------------------------------------------------------------------
 
 void SC_SelectManta::buildList(engine::Node* layout) {
-    listView_ = child<engine::ui::ListView>(layout, kLayout, "listView");
+    listView_ = child(layout, Layout::listView);
     if (!listView_) return;
 
     int i = 0;
     for (RefManta* manta : manager().getMantaList()) {
-        engine::Node* item = engine::layout::load(kItemLayout);
+        engine::Node* item = engine::layout::load(MantaItem::kFile);
         item->setTag(kItemTag);
         updateItem(manta, item);
 
@@ -231,13 +232,13 @@ void SC_SelectManta::updateItem(RefManta* manta, engine::Node* item) {
         engine::log("SC_SelectManta::updateItem: no %s given", manta ? "item" : "manta");
         return;
     }
-    auto* img = child<engine::Sprite>(item, kItemLayout, "spImg");
-    auto* okiamiIcon = child<engine::Sprite>(item, kItemLayout, "spOkiami");
+    auto* img = child(item, MantaItem::spImg);
+    auto* okiamiIcon = child(item, MantaItem::spOkiami);
     if (img) img->setScale(kImgScale);
-    engine::ui::Text* name = fontLabel(item, kItemLayout, "lbName");
-    engine::ui::Text* detail = fontLabel(item, kItemLayout, "lbDetail");
-    engine::ui::Text* price = fontLabel(item, kItemLayout, "lbOkiami");
-    engine::ui::Text* hiscore = fontLabel(item, kItemLayout, "lbHiscore");
+    engine::ui::Text* name = fontLabel(item, MantaItem::lbName);
+    engine::ui::Text* detail = fontLabel(item, MantaItem::lbDetail);
+    engine::ui::Text* price = fontLabel(item, MantaItem::lbOkiami);
+    engine::ui::Text* hiscore = fontLabel(item, MantaItem::lbHiscore);
 
     const bool released = manager().isReleasedManta(manta);
     if (name) name->setString(manta->getName());
@@ -265,38 +266,37 @@ void SC_SelectManta::updateOkiamiNum() {
 
 void SC_SelectManta::showReleaseDialog(RefManta* manta, engine::Node* item) {
     if (!manta) return;
-    engine::Node* dialog = loadDialog(kReleaseLayout, "btnCancel", 0, 0);
+    engine::Node* dialog = loadDialog(ReleaseDialog::btnCancel, 0, 0);
     if (!dialog) return;
 
-    Utils::onReleased(child<engine::ui::Button>(dialog, kReleaseLayout, "btnOk"),
-                      [this, dialog, manta, item] {
-                          dialog->removeFromParent();
-                          GameManager& gm = manager();
-                          // A negative price from a damaged data file would fill the purse.
-                          const int price = manta->getOkiami() > 0 ? manta->getOkiami() : 0;
-                          if (gm.getAllOkiami() < price) {
-                              gm.showMsgDialog(this, kNotEnoughMessage);
-                              return;
-                          }
-                          // Paid and unlocked together: a crash never takes the krill alone.
-                          gm.saveTogether([&] {
-                              gm.subAllOkiami(price);
-                              gm.releaseManta(manta);
-                          });
-                          gm.showMsgDialog(this, manta->getName() + " released!");
-                          updateOkiamiNum();
-                          updateItem(manta, item);
-                      });
-    Utils::onReleased(child<engine::ui::Button>(dialog, kReleaseLayout, "btnCancel"),
+    Utils::onReleased(child(dialog, ReleaseDialog::btnOk), [this, dialog, manta, item] {
+        dialog->removeFromParent();
+        GameManager& gm = manager();
+        // A negative price from a damaged data file would fill the purse.
+        const int price = manta->getOkiami() > 0 ? manta->getOkiami() : 0;
+        if (gm.getAllOkiami() < price) {
+            gm.showMsgDialog(this, kNotEnoughMessage);
+            return;
+        }
+        // Paid and unlocked together: a crash never takes the krill alone.
+        gm.saveTogether([&] {
+            gm.subAllOkiami(price);
+            gm.releaseManta(manta);
+        });
+        gm.showMsgDialog(this, manta->getName() + " released!");
+        updateOkiamiNum();
+        updateItem(manta, item);
+    });
+    Utils::onReleased(child(dialog, ReleaseDialog::btnCancel),
                       [dialog] { dialog->removeFromParent(); });
-    if (auto* present = child<engine::ui::Button>(dialog, kReleaseLayout, "btnPre")) {
+    if (auto* present = child(dialog, ReleaseDialog::btnPre)) {
         present->setVisible(!manta->getCode().empty());
         Utils::onReleased(present, [this, dialog, manta, item] {
             showPresentDialog(manta, item);
             dialog->removeFromParent();
         });
     }
-    if (engine::ui::Text* msg = fontLabel(dialog, kReleaseLayout, "lbMsg"))
+    if (engine::ui::Text* msg = fontLabel(dialog, ReleaseDialog::lbMsg))
         msg->setString(kReleaseQuestion);
 
     Utils::getInstance().modalNode(dialog);
@@ -305,28 +305,27 @@ void SC_SelectManta::showReleaseDialog(RefManta* manta, engine::Node* item) {
 
 void SC_SelectManta::showPresentDialog(RefManta* manta, engine::Node* item) {
     if (!manta) return;
-    engine::Node* dialog = loadDialog(kPresentLayout, "btnCancel", 0, 0);
+    engine::Node* dialog = loadDialog(PresentDialog::btnCancel, 0, 0);
     if (!dialog) return;
 
-    fontLabel(dialog, kPresentLayout, "lbMsg");
-    auto* field = child<engine::ui::TextField>(dialog, kPresentLayout, "tfCode");
+    fontLabel(dialog, PresentDialog::lbMsg);
+    auto* field = child(dialog, PresentDialog::tfCode);
     if (field) field->setTextHorizontalAlignment(engine::TextHAlignment::CENTER);
 
-    Utils::onReleased(child<engine::ui::Button>(dialog, kPresentLayout, "btnOk"),
-                      [this, dialog, field, manta, item] {
-                          GameManager& gm = manager();
-                          const std::string& code = manta->getCode();
-                          // An empty code is "no code": it never unlocks.
-                          if (!field || code.empty() || field->getString() != code) {
-                              gm.showMsgDialog(this, kWrongCodeMessage);
-                              return;
-                          }
-                          gm.releaseManta(manta);
-                          gm.showMsgDialog(this, manta->getName() + " released!");
-                          dialog->removeFromParent();
-                          updateItem(manta, item);
-                      });
-    Utils::onReleased(child<engine::ui::Button>(dialog, kPresentLayout, "btnCancel"),
+    Utils::onReleased(child(dialog, PresentDialog::btnOk), [this, dialog, field, manta, item] {
+        GameManager& gm = manager();
+        const std::string& code = manta->getCode();
+        // An empty code is "no code": it never unlocks.
+        if (!field || code.empty() || field->getString() != code) {
+            gm.showMsgDialog(this, kWrongCodeMessage);
+            return;
+        }
+        gm.releaseManta(manta);
+        gm.showMsgDialog(this, manta->getName() + " released!");
+        dialog->removeFromParent();
+        updateItem(manta, item);
+    });
+    Utils::onReleased(child(dialog, PresentDialog::btnCancel),
                       [dialog] { dialog->removeFromParent(); });
 
     Utils::getInstance().modalNode(dialog);
@@ -335,22 +334,22 @@ void SC_SelectManta::showPresentDialog(RefManta* manta, engine::Node* item) {
 
 void SC_SelectManta::showControlDialog(RefManta* manta) {
     if (!manta) return;
-    engine::Node* dialog = loadDialog(kControlLayout, "btnClose", kControlDialogX, kControlDialogY);
+    engine::Node* dialog = loadDialog(ControlDialog::btnClose, kControlDialogX, kControlDialogY);
     if (!dialog) return;
 
-    fontLabel(dialog, kControlLayout, "lbMsg");
+    fontLabel(dialog, ControlDialog::lbMsg);
     struct Choice {
-        const char* button;
+        LayoutChild<engine::ui::Button> button;
         int controlType;
     };
-    for (const Choice& c : {Choice{"btnButton", 0}, Choice{"btnSlider", 1}}) {
-        Utils::onReleased(child<engine::ui::Button>(dialog, kControlLayout, c.button),
-                          [type = c.controlType] {
-                              manager().setControlType(type);
-                              leaveFor([] { return SC_Dash::createScene(""); });
-                          });
+    for (const Choice& c :
+         {Choice{ControlDialog::btnButton, 0}, Choice{ControlDialog::btnSlider, 1}}) {
+        Utils::onReleased(child(dialog, c.button), [type = c.controlType] {
+            manager().setControlType(type);
+            leaveFor([] { return SC_Dash::createScene(""); });
+        });
     }
-    Utils::onReleased(child<engine::ui::Button>(dialog, kControlLayout, "btnClose"),
+    Utils::onReleased(child(dialog, ControlDialog::btnClose),
                       [dialog] { dialog->removeFromParent(); });
 
     Utils::getInstance().modalNode(dialog);

@@ -7,6 +7,7 @@
 // the title.
 #pragma once
 
+#include "app/LayoutChild.h"
 #include "app/ScenePictures.h"
 #include "app/create_func.h"
 
@@ -26,6 +27,57 @@ class RefManta;
 
 class SC_SelectManta : public engine::Layer, public create_func<SC_SelectManta> {
 public:
+    struct Layout {
+        static constexpr const char* kFile = "SC_SelectManta.csb";
+        static constexpr LayoutChild<engine::Sprite> spBack{kFile, "spBack"};
+        static constexpr LayoutChild<engine::ui::Text> lbTitle{kFile, "lbTitle"};
+        static constexpr LayoutChild<engine::ui::Text> lbOkiamiNum{kFile, "lbOkiamiNum"};
+        static constexpr LayoutChild<engine::ui::Button> btnStory{kFile, "btnStory"};
+        static constexpr LayoutChild<engine::ui::Button> btnRanking{kFile, "btnRanking"};
+        static constexpr LayoutChild<engine::ui::Button> btnMax{kFile, "btnMax"};
+        static constexpr LayoutChild<engine::ui::Button> btnAlice{kFile, "btnAlice"};
+        static constexpr LayoutChild<engine::ui::ListView> listView{kFile, "listView"};
+        static constexpr LayoutChildName kChildren[] = {spBack,     lbTitle, lbOkiamiNum, btnStory,
+                                                        btnRanking, btnMax,  btnAlice,    listView};
+    };
+    // One manta of the list.
+    struct MantaItem {
+        static constexpr const char* kFile = "LI_Manta.csb";
+        static constexpr LayoutChild<engine::ui::Text> lbName{kFile, "lbName"};
+        static constexpr LayoutChild<engine::ui::Text> lbDetail{kFile, "lbDetail"};
+        static constexpr LayoutChild<engine::Sprite> spImg{kFile, "spImg"};
+        static constexpr LayoutChild<engine::Sprite> spOkiami{kFile, "spOkiami"};
+        static constexpr LayoutChild<engine::ui::Text> lbOkiami{kFile, "lbOkiami"};
+        static constexpr LayoutChild<engine::ui::Text> lbHiscore{kFile, "lbHiscore"};
+        static constexpr LayoutChildName kChildren[] = {lbName,   lbDetail, spImg,
+                                                        spOkiami, lbOkiami, lbHiscore};
+    };
+    // Unlocking a manta for krill (or opening the present code entry).
+    struct ReleaseDialog {
+        static constexpr const char* kFile = "LA_ConfirmDialog.csb";
+        static constexpr LayoutChild<engine::ui::Text> lbMsg{kFile, "lbMsg"};
+        static constexpr LayoutChild<engine::ui::Button> btnOk{kFile, "btnOk"};
+        static constexpr LayoutChild<engine::ui::Button> btnCancel{kFile, "btnCancel"};
+        static constexpr LayoutChild<engine::ui::Button> btnPre{kFile, "btnPre"};
+        static constexpr LayoutChildName kChildren[] = {lbMsg, btnOk, btnCancel, btnPre};
+    };
+    struct PresentDialog {
+        static constexpr const char* kFile = "LA_InputCode.csb";
+        static constexpr LayoutChild<engine::ui::Text> lbMsg{kFile, "lbMsg"};
+        static constexpr LayoutChild<engine::ui::TextField> tfCode{kFile, "tfCode"};
+        static constexpr LayoutChild<engine::ui::Button> btnOk{kFile, "btnOk"};
+        static constexpr LayoutChild<engine::ui::Button> btnCancel{kFile, "btnCancel"};
+        static constexpr LayoutChildName kChildren[] = {lbMsg, tfCode, btnOk, btnCancel};
+    };
+    struct ControlDialog {
+        static constexpr const char* kFile = "LA_SelectControl.csb";
+        static constexpr LayoutChild<engine::ui::Text> lbMsg{kFile, "lbMsg"};
+        static constexpr LayoutChild<engine::ui::Button> btnButton{kFile, "btnButton"};
+        static constexpr LayoutChild<engine::ui::Button> btnSlider{kFile, "btnSlider"};
+        static constexpr LayoutChild<engine::ui::Button> btnClose{kFile, "btnClose"};
+        static constexpr LayoutChildName kChildren[] = {lbMsg, btnButton, btnSlider, btnClose};
+    };
+
     // The list item node inside its tappable panel.
     static constexpr int kItemTag = 1;
     // Scale of the manta picture in a list item.

@@ -19,7 +19,7 @@ bool SC_Splash::init() {
     if (!Layer::init()) return false;
 
     engine::FileUtils::getInstance().addSearchPath("layouts");
-    engine::Node* layout = engine::layout::load("SC_Splash.csb");
+    engine::Node* layout = engine::layout::load(Layout::kFile);
 
     runAction(engine::Sequence::create(
         engine::DelayTime::create(kShowSec), engine::CallFunc::create([] {

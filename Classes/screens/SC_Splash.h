@@ -2,6 +2,7 @@
 // second, then hands over to the intro (SC_Bellory). No touch or key does anything here.
 #pragma once
 
+#include "app/LayoutChild.h"
 #include "app/create_func.h"
 
 #include <engine/scene/Layer.h>
@@ -12,6 +13,11 @@ class Scene;
 
 class SC_Splash : public engine::Layer, public create_func<SC_Splash> {
 public:
+    // Shown as it is: nothing in it is looked up.
+    struct Layout {
+        static constexpr const char* kFile = "SC_Splash.csb";
+        static constexpr std::span<const LayoutChildName> kChildren{};
+    };
     // Seconds the splash stays up.
     static constexpr float kShowSec = 0.5f;
 

@@ -21,14 +21,14 @@
 namespace {
 
 // The layout's label in the game font, looked up again after the replacement.
-engine::ui::Text* fontLabel(engine::Node* layout, const char* name) {
-    auto* label = engine::layout::findChild<engine::ui::Text>(layout, name);
+engine::ui::Text* fontLabel(engine::Node* layout, const LayoutChild<engine::ui::Text>& name) {
+    auto* label = findChild(layout, name);
     if (!label) {
-        engine::log("SC_Story: %s has no text \"%s\"", SC_Story::kLayout, name);
+        engine::log("SC_Story: %s has no text \"%s\"", SC_Story::Layout::kFile, name.path);
         return nullptr;
     }
     GameManager::getInstance().applyTextFont(label);
-    return engine::layout::findChild<engine::ui::Text>(layout, name);
+    return findChild(layout, name);
 }
 
 }  // namespace
@@ -51,18 +51,18 @@ bool SC_Story::init(int mode) {
     }
 
     engine::FileUtils::getInstance().addSearchPath("layouts");
-    engine::Node* layout = engine::layout::load(kLayout);
-    spImg_ = engine::layout::findChild<engine::Sprite>(layout, "spImg");
-    if (!spImg_) engine::log("SC_Story: %s has no sprite \"spImg\"", kLayout);
-    lbJp_ = fontLabel(layout, "lbJp");
-    lbEg_ = fontLabel(layout, "lbEg");
+    engine::Node* layout = engine::layout::load(Layout::kFile);
+    spImg_ = findChild(layout, Layout::spImg);
+    if (!spImg_) engine::log("SC_Story: %s has no sprite \"spImg\"", Layout::kFile);
+    lbJp_ = fontLabel(layout, Layout::lbJp);
+    lbEg_ = fontLabel(layout, Layout::lbEg);
 
-    if (auto* skip = engine::layout::findChild<engine::ui::Button>(layout, "btnSkip")) {
+    if (auto* skip = findChild(layout, Layout::btnSkip)) {
         Utils::onReleased(skip, [this, mode] { goScene(mode); });
         // The story cannot be skipped.
         skip->setVisible(false);
     }
-    if (auto* next = engine::layout::findChild<engine::ui::Button>(layout, "btnNext")) {
+    if (auto* next = findChild(layout, Layout::btnNext)) {
         Utils::onReleased(next, [this, mode] {
             if (idxStory_ < static_cast<int>(storyList_.size()))
                 showStory();
@@ -70,7 +70,7 @@ bool SC_Story::init(int mode) {
                 goScene(mode);
         });
     } else {
-        engine::log("SC_Story: %s has no button \"btnNext\"", kLayout);
+        engine::log("SC_Story: %s has no button \"btnNext\"", Layout::kFile);
     }
 
     idxStory_ = 0;

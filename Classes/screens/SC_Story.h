@@ -6,6 +6,7 @@
 // cannot be skipped and keys do nothing here.
 #pragma once
 
+#include "app/LayoutChild.h"
 #include "app/RefStory.h"
 #include "app/ScenePictures.h"
 #include "app/create_func.h"
@@ -26,7 +27,15 @@ class SC_Story : public engine::Layer, public create_func<SC_Story>, public Stor
 public:
     static constexpr int kModeOpening = 1;
     static constexpr int kModeEnding = 2;
-    static constexpr const char* kLayout = "SC_Story.csb";
+    struct Layout {
+        static constexpr const char* kFile = "SC_Story.csb";
+        static constexpr LayoutChild<engine::Sprite> spImg{kFile, "spImg"};
+        static constexpr LayoutChild<engine::ui::Text> lbJp{kFile, "lbJp"};
+        static constexpr LayoutChild<engine::ui::Text> lbEg{kFile, "lbEg"};
+        static constexpr LayoutChild<engine::ui::Button> btnSkip{kFile, "btnSkip"};
+        static constexpr LayoutChild<engine::ui::Button> btnNext{kFile, "btnNext"};
+        static constexpr LayoutChildName kChildren[] = {spImg, lbJp, lbEg, btnSkip, btnNext};
+    };
     static constexpr const char* kEndingFile = "ending.json";
     static constexpr const char* kXmasEndingFile = "ending_x.json";
 

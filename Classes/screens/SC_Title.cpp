@@ -25,9 +25,10 @@ namespace {
 // Marks the farewell blink: while it runs the start has already been asked for.
 constexpr int kBlinkTag = 4201;
 
-engine::ui::Button* findButton(engine::Node* layout, const char* name) {
-    auto* button = engine::layout::findChild<engine::ui::Button>(layout, name);
-    if (!button) engine::log("SC_Title: %s has no button \"%s\"", SC_Title::kLayout, name);
+engine::ui::Button* findButton(engine::Node* layout, const LayoutChild<engine::ui::Button>& name) {
+    auto* button = findChild(layout, name);
+    if (!button)
+        engine::log("SC_Title: %s has no button \"%s\"", SC_Title::Layout::kFile, name.path);
     return button;
 }
 
@@ -43,13 +44,13 @@ bool SC_Title::init() {
     GameManager::getInstance().setAppFirst(false);
 
     engine::FileUtils::getInstance().addSearchPath("layouts");
-    engine::Node* layout = engine::layout::load(kLayout);
+    engine::Node* layout = engine::layout::load(Layout::kFile);
     addChild(layout);
 
-    if (engine::ui::Button* start = findButton(layout, "btnStart")) setUpStart(start);
-    if (engine::ui::Button* lond = findButton(layout, "btnLond"))
+    if (engine::ui::Button* start = findButton(layout, Layout::btnStart)) setUpStart(start);
+    if (engine::ui::Button* lond = findButton(layout, Layout::btnLond))
         setUpPromotion(lond, BELLORY_URL_LOND_STORE_PAGE);
-    if (engine::ui::Button* vio = findButton(layout, "btnVio"))
+    if (engine::ui::Button* vio = findButton(layout, Layout::btnVio))
         setUpPromotion(vio, BELLORY_URL_VIO_STORE_PAGE);
 
     // Registered so that keys reach this screen and are dropped here: the back

@@ -5,6 +5,7 @@
 // go from the intro straight here. Keys do nothing.
 #pragma once
 
+#include "app/LayoutChild.h"
 #include "app/ScenePictures.h"
 #include "app/create_func.h"
 
@@ -19,7 +20,13 @@ class Button;
 
 class SC_Title : public engine::Layer, public create_func<SC_Title> {
 public:
-    static constexpr const char* kLayout = "SC_Title.csb";
+    struct Layout {
+        static constexpr const char* kFile = "SC_Title.csb";
+        static constexpr LayoutChild<engine::ui::Button> btnStart{kFile, "btnStart"};
+        static constexpr LayoutChild<engine::ui::Button> btnLond{kFile, "btnLond"};
+        static constexpr LayoutChild<engine::ui::Button> btnVio{kFile, "btnVio"};
+        static constexpr LayoutChildName kChildren[] = {btnStart, btnLond, btnVio};
+    };
     static constexpr const char* kMusic = "game_maoudamashii_7_rock16.mp3";
     static constexpr const char* kStartEffect = "bellory_fix.mp3";
 

@@ -60,9 +60,9 @@ std::string formatInt(const char* format, int value) {
 }
 
 template <typename T>
-T* child(engine::Node* layout, const char* layoutFile, const char* name) {
-    auto* node = layout ? engine::layout::findChild<T>(layout, name) : nullptr;
-    if (!node) engine::log("SC_Alice: %s has no \"%s\"", layoutFile, name);
+T* child(engine::Node* layout, const LayoutChild<T>& name) {
+    auto* node = layout ? findChild(layout, name) : nullptr;
+    if (!node) engine::log("SC_Alice: %s has no \"%s\"", name.file, name.path);
     return node;
 }
 
@@ -104,14 +104,14 @@ bool SC_Alice::init() {
                   "stamp_doumo.png"};
     time_ = 0;
 
-    engine::Node* layout = loadLayout(kLayout);
+    engine::Node* layout = loadLayout(Layout::kFile);
     if (!layout) return false;
 
-    if (auto* label = child<engine::ui::Text>(layout, kLayout, "lbAlice")) {
+    if (auto* label = child(layout, Layout::lbAlice)) {
         lbAlice_ = manager.applyTextFont(label);
         lbAlice_->setString(formatInt("Go to hell!!\nHiscore %d", manager.loadAliceHiscore()));
     }
-    if (auto* label = child<engine::ui::Text>(layout, kLayout, "lbScore")) {
+    if (auto* label = child(layout, Layout::lbScore)) {
         lbScore_ = manager.applyTextFont(label);
         lbScore_->setColor(engine::Color3B{200, 0, 0});
         // Re-parented to the root, above the characters.
@@ -128,7 +128,7 @@ bool SC_Alice::init() {
     spPower_->setColor(engine::Color3B{255, 0, 0});
     addChild(spPower_, 2000000);
 
-    Utils::onReleased(child<engine::ui::Button>(layout, kLayout, "btnPause"), [this] {
+    Utils::onReleased(child(layout, Layout::btnPause), [this] {
         engine::Director::getInstance()->pause();
         GameManager::getInstance().showSettingDialog(
             this, [] { engine::Director::getInstance()->resume(); });
@@ -153,14 +153,14 @@ bool SC_Alice::init() {
 // ---- dialogs -------------------------------------------------------------------------------
 
 void SC_Alice::showExplain() {
-    engine::Node* dialog = loadLayout(kExplainLayout);
+    engine::Node* dialog = loadLayout(ExplainDialog::kFile);
     if (!dialog) {
         // Without the explanation there is nothing to press: start at once.
         startGame();
         return;
     }
     dialog->setPosition(0, 0);
-    Utils::onReleased(child<engine::ui::Button>(dialog, kExplainLayout, "btnOk"), [this, dialog] {
+    Utils::onReleased(child(dialog, ExplainDialog::btnOk), [this, dialog] {
         startGame();
         dialog->removeFromParent();
     });
@@ -179,16 +179,14 @@ void SC_Alice::showResult() {
         manager.addAllOkiami(combo);
     });
 
-    engine::Node* dialog = loadLayout(kResultLayout);
+    engine::Node* dialog = loadLayout(ResultDialog::kFile);
     if (!dialog) return;
     dialog->setPosition(0, 0);
 
-    auto* panel = child<engine::Node>(dialog, kResultLayout, "spResult");
-    engine::Node* scope = panel ? panel : dialog;
-    if (auto* label = child<engine::ui::Text>(scope, kResultLayout, "lbGameResult"))
-        manager.applyTextFont(label);
+    auto* panel = child(dialog, ResultDialog::spResult);
+    if (auto* label = child(dialog, ResultDialog::lbGameResult)) manager.applyTextFont(label);
 
-    if (auto* retry = child<engine::ui::Button>(scope, kResultLayout, "btnRetry")) {
+    if (auto* retry = child(dialog, ResultDialog::btnRetry)) {
         retry->setScale(0.7f);
         retry->runAction(engine::RepeatForever::create(engine::RotateBy::create(2.0f, 360.0f)));
         Utils::onReleased(retry, [this, dialog] {
@@ -196,7 +194,7 @@ void SC_Alice::showResult() {
             dialog->removeFromParent();
         });
     }
-    Utils::onReleased(child<engine::ui::Button>(scope, kResultLayout, "btnShare"), [combo] {
+    Utils::onReleased(child(dialog, ResultDialog::btnShare), [combo] {
         const bool japanese =
             engine::Application::getCurrentLanguage() == engine::LanguageType::JAPANESE;
         const std::string text =
@@ -205,17 +203,17 @@ void SC_Alice::showResult() {
         const std::string path = status ? status->getScPath() : std::string();
         SnsInterface::tweet(text.c_str(), path.c_str());
     });
-    Utils::onReleased(child<engine::ui::Button>(scope, kResultLayout, "btnExit"),
+    Utils::onReleased(child(dialog, ResultDialog::btnExit),
                       [] { Utils::replaceSceneOnce(&SC_SelectManta::createScene); });
-    Utils::onReleased(child<engine::ui::Button>(scope, kResultLayout, "btnRanking"), [this] {
+    Utils::onReleased(child(dialog, ResultDialog::btnRanking), [this] {
         GameManager& gm = GameManager::getInstance();
         gm.showRanking(this, kRankingBoard, gm.loadAliceHiscore());
     });
-    Utils::onReleased(child<engine::ui::Button>(scope, kResultLayout, "btnApp"),
+    Utils::onReleased(child(dialog, ResultDialog::btnApp),
                       [] { SnsInterface::openBrowser(BELLORY_URL_DEVELOPER_PAGE); });
 
     engine::ui::Text* count = nullptr;
-    if (auto* found = child<engine::ui::Text>(scope, kResultLayout, "lbOkiami")) {
+    if (auto* found = child(dialog, ResultDialog::lbOkiami)) {
         found->setString(formatInt("+%04d", 0));
         count = manager.applyTextFont(found);
         if (record) count->setColor(engine::Color3B{255, 255, 0});

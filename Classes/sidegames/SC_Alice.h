@@ -5,6 +5,7 @@
 // krill paid out. Keys do nothing here.
 #pragma once
 
+#include "app/LayoutChild.h"
 #include "app/create_func.h"
 
 #include <engine/base/Types.h>
@@ -25,9 +26,31 @@ class Text;
 
 class SC_Alice : public engine::Layer, public create_func<SC_Alice> {
 public:
-    static constexpr const char* kLayout = "SC_Alice.csb";
-    static constexpr const char* kExplainLayout = "LA_AliceExplain.csb";
-    static constexpr const char* kResultLayout = "LA_AliceResult.csb";
+    struct Layout {
+        static constexpr const char* kFile = "SC_Alice.csb";
+        static constexpr LayoutChild<engine::ui::Text> lbAlice{kFile, "lbAlice"};
+        static constexpr LayoutChild<engine::ui::Text> lbScore{kFile, "lbScore"};
+        static constexpr LayoutChild<engine::ui::Button> btnPause{kFile, "btnPause"};
+        static constexpr LayoutChildName kChildren[] = {lbAlice, lbScore, btnPause};
+    };
+    struct ExplainDialog {
+        static constexpr const char* kFile = "LA_AliceExplain.csb";
+        static constexpr LayoutChild<engine::ui::Button> btnOk{kFile, "btnOk"};
+        static constexpr LayoutChildName kChildren[] = {btnOk};
+    };
+    struct ResultDialog {
+        static constexpr const char* kFile = "LA_AliceResult.csb";
+        static constexpr LayoutChild<engine::Node> spResult{kFile, "spResult"};
+        static constexpr LayoutChild<engine::ui::Text> lbGameResult{kFile, "spResult/lbGameResult"};
+        static constexpr LayoutChild<engine::ui::Button> btnRetry{kFile, "spResult/btnRetry"};
+        static constexpr LayoutChild<engine::ui::Button> btnShare{kFile, "spResult/btnShare"};
+        static constexpr LayoutChild<engine::ui::Button> btnExit{kFile, "spResult/btnExit"};
+        static constexpr LayoutChild<engine::ui::Button> btnRanking{kFile, "spResult/btnRanking"};
+        static constexpr LayoutChild<engine::ui::Button> btnApp{kFile, "spResult/btnApp"};
+        static constexpr LayoutChild<engine::ui::Text> lbOkiami{kFile, "spResult/lbOkiami"};
+        static constexpr LayoutChildName kChildren[] = {spResult, lbGameResult, btnRetry, btnShare,
+                                                        btnExit,  btnRanking,   btnApp,   lbOkiami};
+    };
     static constexpr int kRankingBoard = 1;
     // Remaining time in ticks of kTickSec.
     static constexpr int kTimeMax = 30;

@@ -164,19 +164,19 @@ std::string formatInt(const char* format, int value) {
 }
 
 // The layout's label in the game font, looked up again after the replacement.
-engine::ui::Text* fontLabel(engine::Node* layout, const char* name) {
-    auto* label = engine::layout::findChild<engine::ui::Text>(layout, name);
+engine::ui::Text* fontLabel(engine::Node* layout, const LayoutChild<engine::ui::Text>& name) {
+    auto* label = findChild(layout, name);
     if (!label) {
-        engine::log("SC_Max: %s has no text \"%s\"", SC_Max::kLayout, name);
+        engine::log("SC_Max: %s has no text \"%s\"", SC_Max::Layout::kFile, name.path);
         return nullptr;
     }
     return GameManager::getInstance().applyTextFont(label);
 }
 
 template <typename T>
-T* child(engine::Node* layout, const char* name) {
-    auto* node = engine::layout::findChild<T>(layout, name);
-    if (!node) engine::log("SC_Max: %s has no \"%s\"", SC_Max::kLayout, name);
+T* child(engine::Node* layout, const LayoutChild<T>& name) {
+    auto* node = findChild(layout, name);
+    if (!node) engine::log("SC_Max: %s has no \"%s\"", SC_Max::Layout::kFile, name.path);
     return node;
 }
 
@@ -209,21 +209,21 @@ bool SC_Max::init() {
     storyList_ = manager.loadOp(busy ? kRetryScriptFile : kScriptFile);
 
     engine::FileUtils::getInstance().addSearchPath("layouts");
-    engine::Node* layout = engine::layout::load(kLayout);
-    spImg_ = child<engine::Sprite>(layout, "spMax");
-    lbJp_ = fontLabel(layout, "lbJp");
-    lbEg_ = fontLabel(layout, "lbEg");
+    engine::Node* layout = engine::layout::load(Layout::kFile);
+    spImg_ = child(layout, Layout::spMax);
+    lbJp_ = fontLabel(layout, Layout::lbJp);
+    lbEg_ = fontLabel(layout, Layout::lbEg);
 
-    if (auto* skip = child<engine::ui::Button>(layout, "btnSkip")) {
+    if (auto* skip = child(layout, Layout::btnSkip)) {
         Utils::onReleased(skip, [] {});
         skip->setVisible(false);
     }
-    btnExit_ = child<engine::ui::Button>(layout, "btnExit");
+    btnExit_ = child(layout, Layout::btnExit);
     if (btnExit_) {
         Utils::onReleased(btnExit_, [this] { openSelectManta(); });
         btnExit_->setVisible(false);
     }
-    btnShare_ = child<engine::ui::Button>(layout, "btnShare");
+    btnShare_ = child(layout, Layout::btnShare);
     if (btnShare_) {
         Utils::onReleased(btnShare_, [this] {
             const bool japanese =
@@ -236,7 +236,7 @@ bool SC_Max::init() {
         });
         btnShare_->setVisible(false);
     }
-    btnNext_ = child<engine::ui::Button>(layout, "btnNext");
+    btnNext_ = child(layout, Layout::btnNext);
     if (btnNext_) {
         Utils::onReleased(btnNext_, [this] {
             if (!tapEnable_) return;

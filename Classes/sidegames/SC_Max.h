@@ -5,6 +5,7 @@
 // and leave for the manta selection. Keys do nothing here.
 #pragma once
 
+#include "app/LayoutChild.h"
 #include "app/RefStory.h"
 #include "app/create_func.h"
 #include "screens/StoryPage.h"
@@ -27,7 +28,18 @@ class Text;
 
 class SC_Max : public engine::Layer, public create_func<SC_Max>, public StoryPage::Pages {
 public:
-    static constexpr const char* kLayout = "SC_Max.csb";
+    struct Layout {
+        static constexpr const char* kFile = "SC_Max.csb";
+        static constexpr LayoutChild<engine::Sprite> spMax{kFile, "spMax"};
+        static constexpr LayoutChild<engine::ui::Text> lbJp{kFile, "lbJp"};
+        static constexpr LayoutChild<engine::ui::Text> lbEg{kFile, "lbEg"};
+        static constexpr LayoutChild<engine::ui::Button> btnSkip{kFile, "btnSkip"};
+        static constexpr LayoutChild<engine::ui::Button> btnNext{kFile, "btnNext"};
+        static constexpr LayoutChild<engine::ui::Button> btnExit{kFile, "btnExit"};
+        static constexpr LayoutChild<engine::ui::Button> btnShare{kFile, "btnShare"};
+        static constexpr LayoutChildName kChildren[] = {spMax,   lbJp,    lbEg,    btnSkip,
+                                                        btnNext, btnExit, btnShare};
+    };
     static constexpr const char* kScriptFile = "max.json";
     static constexpr const char* kRetryScriptFile = "max_retry.json";
     // Seconds after a present during which Max is busy: less than this many

@@ -22,12 +22,12 @@ bool SC_Dash::init(const std::string& /*arg*/) {
     if (!Layer::init()) return false;
 
     engine::FileUtils::getInstance().addSearchPath("layouts");
-    engine::Node* layout = engine::layout::load("SC_Dash.csb");
+    engine::Node* layout = engine::layout::load(Layout::kFile);
     addChild(layout);
-    engine::Node* sky = engine::layout::findChild(layout, "spBgSky");
+    engine::Node* sky = findChild(layout, Layout::spBgSky);
     if (!sky) {
         // Still a take-off, only without the layout's sky.
-        engine::log("SC_Dash: \"spBgSky\" is missing from SC_Dash.csb; using the layer");
+        engine::log("SC_Dash: \"spBgSky\" is missing from %s; using the layer", Layout::kFile);
         sky = this;
     }
 

@@ -4,6 +4,7 @@
 // later. About 1.6 s from the first frame to the leap.
 #pragma once
 
+#include "app/LayoutChild.h"
 #include "app/ScenePictures.h"
 #include "app/create_func.h"
 
@@ -20,6 +21,11 @@ class Player;
 
 class SC_Dash : public engine::Layer, public create_func<SC_Dash> {
 public:
+    struct Layout {
+        static constexpr const char* kFile = "SC_Dash.csb";
+        static constexpr LayoutChild<engine::Node> spBgSky{kFile, "spBgSky"};
+        static constexpr LayoutChildName kChildren[] = {spBgSky};
+    };
     // The leap comes once the scroll step passes this (units per frame).
     static constexpr float kLeapSpeed = 20.0f;
     // Growth of the scroll step per frame while running.

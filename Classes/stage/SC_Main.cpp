@@ -52,9 +52,9 @@ float clampf(float v, float a, float b) {
 GameStatus* status() { return GameManager::getInstance().getGameStatus(); }
 
 template <typename T>
-T* requireChild(engine::Node* root, const char* path) {
-    T* node = engine::layout::findChild<T>(root, path);
-    if (!node) engine::log("SC_Main: SC_Main.csb has no %s of the expected type", path);
+T* requireChild(engine::Node* root, const LayoutChild<T>& child) {
+    T* node = findChild(root, child);
+    if (!node) engine::log("SC_Main: %s has no %s of the expected type", child.file, child.path);
     return node;
 }
 
@@ -121,20 +121,18 @@ bool SC_Main::init() {
     gameStart();
 
     engine::FileUtils::getInstance().addSearchPath("layouts");
-    engine::Node* layout = engine::layout::load("SC_Main.csb");
+    engine::Node* layout = engine::layout::load(Layout::kFile);
     addChild(layout);
 
     // Header.
-    spHeader_ = requireChild<engine::Sprite>(layout, "spHeader");
+    spHeader_ = requireChild(layout, Layout::spHeader);
     if (!spHeader_) return false;
     spHeader_->setScale(0);
-    if (auto* eg = requireChild<engine::ui::Text>(spHeader_, "lbEnglish"))
-        lbEg_ = gm.applyTextFont(eg);
-    if (auto* jp = requireChild<engine::ui::Text>(spHeader_, "lbJapanese"))
-        lbJp_ = gm.applyTextFont(jp);
-    spIcon_ = requireChild<engine::Sprite>(spHeader_, "spIcon");
+    if (auto* eg = requireChild(layout, Layout::lbEnglish)) lbEg_ = gm.applyTextFont(eg);
+    if (auto* jp = requireChild(layout, Layout::lbJapanese)) lbJp_ = gm.applyTextFont(jp);
+    spIcon_ = requireChild(layout, Layout::spIcon);
     if (spIcon_) spIcon_->setTexture(std::string());
-    btnSkip_ = requireChild<engine::ui::Button>(spHeader_, "btnSkip");
+    btnSkip_ = requireChild(layout, Layout::btnSkip);
     if (btnSkip_) {
         btnSkip_->setScale(1.2f);
         btnSkip_->setPositionX(btnSkip_->getPositionX() - 10);
@@ -144,9 +142,9 @@ bool SC_Main::init() {
     }
 
     // Status panel.
-    spStatus_ = requireChild<engine::Sprite>(layout, "spStatus");
+    spStatus_ = requireChild(layout, Layout::spStatus);
     if (!spStatus_) return false;
-    if (auto* num = requireChild<engine::ui::Text>(spStatus_, "lbOkiamiNum")) {
+    if (auto* num = requireChild(layout, Layout::lbOkiamiNum)) {
         lbOkiamiNum_ = gm.applyTextFont(num);
         lbOkiamiNum_->enableOutline(engine::Color4B{255, 127, 0, 255}, 2);
     }
@@ -156,14 +154,14 @@ bool SC_Main::init() {
     spPower_->setColor(engine::Color3B{255, 190, 0});
     spStatus_->addChild(spPower_, 2000000);
     spStatus_->setPositionY(spStatus_->getPositionY() + kStatusShift);
-    Utils::onReleased(requireChild<engine::ui::Button>(spStatus_, "btnPause"), [this] {
+    Utils::onReleased(requireChild(layout, Layout::btnPause), [this] {
         engine::Director::getInstance()->pause();
         GameManager::getInstance().showSettingDialog(
             this, [] { engine::Director::getInstance()->resume(); });
     });
 
     // Background and the player.
-    auto* sky = requireChild<engine::Node>(layout, "spBgSky");
+    auto* sky = requireChild(layout, Layout::spBgSky);
     if (!sky) return false;
     bgBase_ = LayerManager::create();
     bgBase_->setContentSize({1000000, 2000});
@@ -183,9 +181,9 @@ bool SC_Main::init() {
     player_->setFlagUpdate(true);
     getLayer(kLayerPlayer)->addChild(player_);
 
-    spDown_ = requireChild<engine::Sprite>(layout, "spDown");
-    spUp_ = requireChild<engine::Sprite>(layout, "spUp");
-    slider_ = requireChild<engine::ui::Slider>(layout, "slider");
+    spDown_ = requireChild(layout, Layout::spDown);
+    spUp_ = requireChild(layout, Layout::spUp);
+    slider_ = requireChild(layout, Layout::slider);
     if (!spDown_ || !spUp_ || !slider_) return false;
     buildControls();
 

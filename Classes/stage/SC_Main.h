@@ -6,6 +6,7 @@
 // and a scene change (defeat → result, "ending" → ending story).
 #pragma once
 
+#include "app/LayoutChild.h"
 #include "app/ScenePictures.h"
 #include "app/create_func.h"
 #include "enemies/EnemyEddie.h"
@@ -43,6 +44,24 @@ class RefManta;
 
 class SC_Main : public engine::Layer, public create_func<SC_Main> {
 public:
+    struct Layout {
+        static constexpr const char* kFile = "SC_Main.csb";
+        static constexpr LayoutChild<engine::Sprite> spHeader{kFile, "spHeader"};
+        static constexpr LayoutChild<engine::ui::Text> lbEnglish{kFile, "spHeader/lbEnglish"};
+        static constexpr LayoutChild<engine::ui::Text> lbJapanese{kFile, "spHeader/lbJapanese"};
+        static constexpr LayoutChild<engine::Sprite> spIcon{kFile, "spHeader/spIcon"};
+        static constexpr LayoutChild<engine::ui::Button> btnSkip{kFile, "spHeader/btnSkip"};
+        static constexpr LayoutChild<engine::Sprite> spStatus{kFile, "spStatus"};
+        static constexpr LayoutChild<engine::ui::Text> lbOkiamiNum{kFile, "spStatus/lbOkiamiNum"};
+        static constexpr LayoutChild<engine::ui::Button> btnPause{kFile, "spStatus/btnPause"};
+        static constexpr LayoutChild<engine::Node> spBgSky{kFile, "spBgSky"};
+        static constexpr LayoutChild<engine::Sprite> spDown{kFile, "spDown"};
+        static constexpr LayoutChild<engine::Sprite> spUp{kFile, "spUp"};
+        static constexpr LayoutChild<engine::ui::Slider> slider{kFile, "slider"};
+        static constexpr LayoutChildName kChildren[] = {spHeader, lbEnglish, lbJapanese,  spIcon,
+                                                        btnSkip,  spStatus,  lbOkiamiNum, btnPause,
+                                                        spBgSky,  spDown,    spUp,        slider};
+    };
     // ---- tuning --------------------------------------------------------------------------
     // Layer tags of the stack (BgBase).
     static constexpr int kLayerBackSky = 8;

@@ -3,6 +3,18 @@
 // child its scene or dialog looks up; they name only pictures that are shipped (a button's
 // states all of one size); the ranking name field stops at 8 characters; a manta item fits the
 // list; and the game font has a glyph for every character any layout shows.
+#include "app/GameManager.h"
+#include "screens/SC_Bellory.h"
+#include "screens/SC_Result.h"
+#include "screens/SC_SelectManta.h"
+#include "screens/SC_Splash.h"
+#include "screens/SC_Story.h"
+#include "screens/SC_Title.h"
+#include "sidegames/SC_Alice.h"
+#include "sidegames/SC_Max.h"
+#include "stage/SC_Dash.h"
+#include "stage/SC_Main.h"
+
 #include <engine/layout/LayoutLoader.h>
 #include <engine/platform/FileUtils.h>
 #include <engine/scene/Sprite.h>
@@ -36,166 +48,72 @@ namespace fs = std::filesystem;
 const fs::path kResources = BELLORY_RESOURCES;
 const fs::path kFixtures = fs::path(BELLORY_TEST_FIXTURES) / "assets" / "ui";
 
-enum class Kind { Node, Sprite, Text, Button, CheckBox, TextField, Slider, ListView };
-
-const char* kindName(Kind kind) {
+const char* kindName(WidgetKind kind) {
     switch (kind) {
-        case Kind::Node:
+        case WidgetKind::Node:
             return "node";
-        case Kind::Sprite:
+        case WidgetKind::Sprite:
             return "sprite";
-        case Kind::Text:
+        case WidgetKind::Text:
             return "text";
-        case Kind::Button:
+        case WidgetKind::Button:
             return "button";
-        case Kind::CheckBox:
+        case WidgetKind::CheckBox:
             return "check box";
-        case Kind::TextField:
+        case WidgetKind::TextField:
             return "text field";
-        case Kind::Slider:
+        case WidgetKind::Slider:
             return "slider";
-        case Kind::ListView:
+        case WidgetKind::ListView:
             return "list view";
     }
     return "?";
 }
 
-bool isKind(engine::Node* node, Kind kind) {
+bool isKind(engine::Node* node, WidgetKind kind) {
     switch (kind) {
-        case Kind::Node:
+        case WidgetKind::Node:
             return node != nullptr;
-        case Kind::Sprite:
+        case WidgetKind::Sprite:
             return dynamic_cast<engine::Sprite*>(node) != nullptr;
-        case Kind::Text:
+        case WidgetKind::Text:
             return dynamic_cast<engine::ui::Text*>(node) != nullptr;
-        case Kind::Button:
+        case WidgetKind::Button:
             return dynamic_cast<engine::ui::Button*>(node) != nullptr;
-        case Kind::CheckBox:
+        case WidgetKind::CheckBox:
             return dynamic_cast<engine::ui::CheckBox*>(node) != nullptr;
-        case Kind::TextField:
+        case WidgetKind::TextField:
             return dynamic_cast<engine::ui::TextField*>(node) != nullptr;
-        case Kind::Slider:
+        case WidgetKind::Slider:
             return dynamic_cast<engine::ui::Slider*>(node) != nullptr;
-        case Kind::ListView:
+        case WidgetKind::ListView:
             return dynamic_cast<engine::ui::ListView*>(node) != nullptr;
     }
     return false;
 }
 
-struct Child {
-    const char* path;  // "parent/name" where the scene relies on the parent
-    Kind kind;
-};
-
-struct Layout {
-    const char* file;
-    std::vector<Child> children;
-};
-
-using K = Kind;
-
-// Every child each scene and dialog looks up, by layout.
-const std::vector<Layout> kLayouts = {
-    {"SC_Splash.csb", {}},
-    {"SC_Bellory.csb", {}},
-    {"SC_Title.csb", {{"btnStart", K::Button}, {"btnLond", K::Button}, {"btnVio", K::Button}}},
-    {"SC_SelectManta.csb",
-     {{"spBack", K::Sprite},
-      {"lbTitle", K::Text},
-      {"lbOkiamiNum", K::Text},
-      {"btnStory", K::Button},
-      {"btnRanking", K::Button},
-      {"btnMax", K::Button},
-      {"btnAlice", K::Button},
-      {"listView", K::ListView}}},
-    {"LI_Manta.csb",
-     {{"lbName", K::Text},
-      {"lbDetail", K::Text},
-      {"spImg", K::Sprite},
-      {"spOkiami", K::Sprite},
-      {"lbOkiami", K::Text},
-      {"lbHiscore", K::Text}}},
-    {"SC_Story.csb",
-     {{"spImg", K::Sprite},
-      {"lbJp", K::Text},
-      {"lbEg", K::Text},
-      {"btnSkip", K::Button},
-      {"btnNext", K::Button}}},
-    {"SC_Dash.csb", {{"spBgSky", K::Sprite}}},
-    {"SC_Main.csb",
-     {{"spHeader", K::Sprite},
-      {"spHeader/lbEnglish", K::Text},
-      {"spHeader/lbJapanese", K::Text},
-      {"spHeader/spIcon", K::Sprite},
-      {"spHeader/btnSkip", K::Button},
-      {"spStatus", K::Sprite},
-      {"spStatus/lbOkiamiNum", K::Text},
-      {"spStatus/btnPause", K::Button},
-      {"spBgSky", K::Sprite},
-      {"spDown", K::Sprite},
-      {"spUp", K::Sprite},
-      {"slider", K::Slider}}},
-    {"SC_Result.csb",
-     {{"spStamp", K::Sprite},
-      {"spStamp/spStr", K::Sprite},
-      {"spGameover", K::Sprite},
-      {"btnNextAndroid", K::Button},
-      {"btnNextIos", K::Button},
-      {"spResult", K::Node},
-      {"spResult/lbGameResult", K::Text},
-      {"btnLond", K::Button},
-      {"btnVio", K::Button},
-      {"spResult/btnRetry", K::Button},
-      {"spResult/btnRanking", K::Button},
-      {"spResult/btnTitle", K::Button},
-      {"spResult/btnShare", K::Button},
-      {"spResult/btnApp", K::Button},
-      {"spResult/lbOkiami", K::Text}}},
-    {"SC_Alice.csb", {{"lbAlice", K::Text}, {"lbScore", K::Text}, {"btnPause", K::Button}}},
-    {"SC_Max.csb",
-     {{"spMax", K::Sprite},
-      {"lbJp", K::Text},
-      {"lbEg", K::Text},
-      {"btnSkip", K::Button},
-      {"btnNext", K::Button},
-      {"btnExit", K::Button},
-      {"btnShare", K::Button}}},
-    {"LA_InfoDialog.csb", {{"lbMsg", K::Text}, {"btnClose", K::Button}}},
-    {"LA_Pause.csb",
-     {{"btnClose", K::Button},
-      {"lbBgm", K::Text},
-      {"cbBgm", K::CheckBox},
-      {"lbSe", K::Text},
-      {"cbSe", K::CheckBox},
-      {"btnLink", K::Button}}},
-    {"LA_RankingDialog.csb",
-     {{"lbMsg", K::Text},
-      {"lbMsgEg", K::Text},
-      {"tfCode", K::TextField},
-      {"btnOk", K::Button},
-      {"btnCancel", K::Button}}},
-    {"LA_ConfirmDialog.csb",
-     {{"lbMsg", K::Text}, {"btnOk", K::Button}, {"btnCancel", K::Button}, {"btnPre", K::Button}}},
-    {"LA_InputCode.csb",
-     {{"lbMsg", K::Text},
-      {"tfCode", K::TextField},
-      {"btnOk", K::Button},
-      {"btnCancel", K::Button}}},
-    {"LA_SelectControl.csb",
-     {{"lbMsg", K::Text},
-      {"btnButton", K::Button},
-      {"btnSlider", K::Button},
-      {"btnClose", K::Button}}},
-    {"LA_AliceExplain.csb", {{"btnOk", K::Button}}},
-    {"LA_AliceResult.csb",
-     {{"spResult", K::Node},
-      {"spResult/lbGameResult", K::Text},
-      {"spResult/btnRetry", K::Button},
-      {"spResult/btnShare", K::Button},
-      {"spResult/btnExit", K::Button},
-      {"spResult/btnRanking", K::Button},
-      {"spResult/btnApp", K::Button},
-      {"spResult/lbOkiami", K::Text}}},
+// Every layout the game loads, with the children its screen or dialog looks up, as the
+// game's own headers declare them.
+const LayoutFileChildren kLayouts[] = {
+    childrenOf<SC_Splash::Layout>(),
+    childrenOf<SC_Bellory::Layout>(),
+    childrenOf<SC_Title::Layout>(),
+    childrenOf<SC_SelectManta::Layout>(),
+    childrenOf<SC_SelectManta::MantaItem>(),
+    childrenOf<SC_SelectManta::ReleaseDialog>(),
+    childrenOf<SC_SelectManta::PresentDialog>(),
+    childrenOf<SC_SelectManta::ControlDialog>(),
+    childrenOf<SC_Story::Layout>(),
+    childrenOf<SC_Dash::Layout>(),
+    childrenOf<SC_Main::Layout>(),
+    childrenOf<SC_Result::Layout>(),
+    childrenOf<SC_Alice::Layout>(),
+    childrenOf<SC_Alice::ExplainDialog>(),
+    childrenOf<SC_Alice::ResultDialog>(),
+    childrenOf<SC_Max::Layout>(),
+    childrenOf<GameManager::MessageDialog>(),
+    childrenOf<GameManager::SettingDialog>(),
+    childrenOf<GameManager::RankingDialog>(),
 };
 
 // Texts the game writes into layout labels (shown in the same font).
@@ -383,14 +301,14 @@ int countNamed(engine::Node* root, const std::string& name) {
 }  // namespace
 
 TEST_F(Layouts, EveryLayoutLoadsCleanlyWithEveryChildItsSceneLooksUp) {
-    for (const Layout& layout : kLayouts) {
+    for (const LayoutFileChildren& layout : kLayouts) {
         SCOPED_TRACE(layout.file);
         h.clearLog();
         engine::Node* root = engine::layout::load(layout.file);
         ASSERT_NE(root, nullptr);
         EXPECT_FALSE(root->getChildren().empty()) << "loaded as an empty node";
         EXPECT_EQ(h.logLines(), std::vector<std::string>{}) << "the loader complained";
-        for (const Child& child : layout.children) {
+        for (const LayoutChildName& child : layout.children) {
             engine::Node* node = engine::layout::findChild(root, child.path);
             EXPECT_TRUE(isKind(node, child.kind))
                 << child.path << ": expected a " << kindName(child.kind) << ", got "
@@ -403,8 +321,18 @@ TEST_F(Layouts, EveryLayoutLoadsCleanlyWithEveryChildItsSceneLooksUp) {
     }
 }
 
+TEST(LayoutFiles, EveryShippedLayoutIsOneTheGameDeclares) {
+    std::set<std::string> declared;
+    for (const LayoutFileChildren& layout : kLayouts)
+        EXPECT_TRUE(declared.insert(layout.file).second) << layout.file << " declared twice";
+    std::set<std::string> shipped;
+    for (const auto& entry : fs::directory_iterator(kResources / "layouts"))
+        if (entry.path().extension() == ".csb") shipped.insert(entry.path().filename().string());
+    EXPECT_EQ(shipped, declared) << "a layout is shipped that no screen declares, or the other way";
+}
+
 TEST(LayoutFiles, NameOnlyPicturesThatAreShipped) {
-    for (const Layout& layout : kLayouts) {
+    for (const LayoutFileChildren& layout : kLayouts) {
         SCOPED_TRACE(layout.file);
         const rapidjson::Document doc = readLayoutJson(kResources / "layouts" / layout.file);
         EXPECT_EQ(missingPictures(doc), std::vector<std::string>{});
@@ -423,7 +351,7 @@ TEST(LayoutFiles, EveryWidgetStatePictureIsTheSizeOfItsBasePicture) {
         {"ball", "ballDisabled"},
         {"bar", "progress"},
     };
-    for (const Layout& layout : kLayouts) {
+    for (const LayoutFileChildren& layout : kLayouts) {
         SCOPED_TRACE(layout.file);
         const rapidjson::Document doc = readLayoutJson(kResources / "layouts" / layout.file);
         eachNode(doc, [&](const Json& node) {
@@ -551,7 +479,7 @@ TEST_F(Layouts, EveryTextTheDataPutsInALabelFitsItsBox) {
 TEST(LayoutFiles, TheGameFontCoversEveryTextTheLayoutsShow) {
     const GameFont font;
     ASSERT_TRUE(font.ok()) << TTF_GetError();
-    for (const Layout& layout : kLayouts) {
+    for (const LayoutFileChildren& layout : kLayouts) {
         SCOPED_TRACE(layout.file);
         const rapidjson::Document doc = readLayoutJson(kResources / "layouts" / layout.file);
         for (const std::string& text : textsOf(doc))

@@ -4,8 +4,12 @@
 
 #include "app/GameManager.h"
 #include "app/GameStatus.h"
+#include "app/RefManta.h"
+#include "app/create_func.h"
+#include "enemies/EnemySprite.h"
 #include "stage/GameTags.h"
 
+#include <engine/base/RefPtr.h>
 #include <engine/base/Types.h>
 #include <engine/base/Vector.h>
 #include <engine/core/Director.h>
@@ -14,6 +18,9 @@
 #include <engine/testing/Harness.h>
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace game_test {
 
@@ -35,13 +42,26 @@ protected:
         layer_ = runBareScene();
         h_.step(1);
     }
-    engine::Vector<engine::Node*>& registered() {
-        return GameManager::getInstance().getGameStatus()->getAddGameObjectList();
+    GameStatus* status() const { return GameManager::getInstance().getGameStatus(); }
+    engine::Vector<engine::Node*>& registered() { return status()->getAddGameObjectList(); }
+    // Moves what was registered onto the layer, so the hazards' programs run, as the
+    // stage's flush does. Returns them held, so one that removes itself can still be read.
+    std::vector<engine::RefPtr<EnemySprite>> flush() {
+        std::vector<engine::RefPtr<EnemySprite>> out;
+        for (engine::Node* n : registered()) {
+            out.emplace_back(dynamic_cast<EnemySprite*>(n));
+            layer_->addChild(n);
+        }
+        status()->clearGameObjectList();
+        return out;
     }
-    // Moves what was registered onto the layer, so the hazards' programs run.
-    void flush() {
-        for (engine::Node* n : registered()) layer_->addChild(n);
-        GameManager::getInstance().getGameStatus()->clearGameObjectList();
+    // Makes the run's manta one with this id (and a power of 100).
+    void chooseManta(const std::string& id) {
+        RefManta* m = create_func<RefManta>::create();
+        m->setMantaId(id);
+        m->setPowerMax(100);
+        manta_ = m;
+        status()->setRefManta(m);
     }
     // A new T on the layer at pos, tagged as an enemy body.
     template <typename T>
@@ -55,6 +75,7 @@ protected:
 
     engine::testing::Harness h_;
     engine::Layer* layer_ = nullptr;
+    engine::RefPtr<RefManta> manta_;
 };
 
 }  // namespace game_test

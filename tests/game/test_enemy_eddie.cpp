@@ -35,16 +35,12 @@ const Vec2 kHome{500.0f, 460.0f};
 constexpr int kLungeDone = 1 + 18;
 
 // A bare scene with one layer standing in for the object layer.
-class Fighter : public ::testing::Test {
+class Fighter : public game_test::BareSceneTest {
 protected:
     void SetUp() override {
-        GameManager::getInstance().load();
+        BareSceneTest::SetUp();
         status()->startGame();
-        layer_ = game_test::runBareScene();
-        h_.step(1);
     }
-    GameStatus* status() const { return GameManager::getInstance().getGameStatus(); }
-    std::size_t registered() const { return status()->getAddGameObjectList().size(); }
 
     // A fighter on the layer at home, its height correction out of the way.
     EnemyEddie* addFighter() {
@@ -62,19 +58,6 @@ protected:
         h_.step(1);
         eddie->setFlagAttack(false);
     }
-    // The stage's flush, without the stage: registered hazards join the layer.
-    std::vector<engine::RefPtr<EnemySprite>> flush() {
-        std::vector<engine::RefPtr<EnemySprite>> out;
-        for (engine::Node* n : status()->getAddGameObjectList()) {
-            out.emplace_back(dynamic_cast<EnemySprite*>(n));
-            layer_->addChild(n);
-        }
-        status()->clearGameObjectList();
-        return out;
-    }
-
-    engine::testing::Harness h_;
-    engine::Layer* layer_ = nullptr;
 };
 
 TEST_F(Fighter, AFreshFighterHasItsPictureAndDefaults) {
@@ -96,13 +79,13 @@ TEST_F(Fighter, AFreshFighterHasItsPictureAndDefaults) {
 TEST_F(Fighter, TimersRunWhileAttacksAreOffAndAHeldFighterFiresOnTheFirstFrameBack) {
     EnemyEddie* eddie = addFighter();
     h_.step(60);
-    EXPECT_EQ(registered(), 0u) << "nothing fired while attacks are off";
+    EXPECT_EQ(registered().size(), 0u) << "nothing fired while attacks are off";
     EXPECT_NEAR(eddie->getUpdateMissile(), 1.0f, 1e-3) << "the firing timer still runs";
     EXPECT_NEAR(eddie->getUpdatePosition(), 1.0f, 1e-3);
 
     eddie->setFlagAttack(true);
     h_.step(1);
-    EXPECT_EQ(registered(), 1u) << "fires at once: 1.0 s is already past the 0.5 s interval";
+    EXPECT_EQ(registered().size(), 1u) << "fires at once: 1.0 s is already past the 0.5 s interval";
     EXPECT_FLOAT_EQ(eddie->getUpdateMissile(), 0.0f);
 }
 
@@ -112,9 +95,9 @@ TEST_F(Fighter, TheIntervalMustBeStrictlyExceeded) {
     eddie->setUpdateMissileMax(0.25f);
     eddie->setUpdateMissile(0.25f - 1.0f / 60.0f);
     h_.step(1);
-    EXPECT_EQ(registered(), 0u) << "reaching the interval is not enough";
+    EXPECT_EQ(registered().size(), 0u) << "reaching the interval is not enough";
     h_.step(1);
-    EXPECT_EQ(registered(), 1u);
+    EXPECT_EQ(registered().size(), 1u);
 }
 
 TEST_F(Fighter, SingleMissilesStartDownwardsAndAlternate) {
@@ -269,10 +252,10 @@ TEST_F(Fighter, AModeChangeWaitsForTheIntervalOfThePreviousFiring) {
     eddie->setAttackMode(3);
     eddie->setFlagAttack(true);
     h_.step(29);
-    EXPECT_EQ(registered(), 0u);
+    EXPECT_EQ(registered().size(), 0u);
     EXPECT_FLOAT_EQ(eddie->getUpdateMissileMax(), 0.5f) << "the running interval stays";
     h_.step(2);
-    EXPECT_EQ(registered(), 2u) << "the twin gun bursts begin after 0.5 s, not 2 s";
+    EXPECT_EQ(registered().size(), 2u) << "the twin gun bursts begin after 0.5 s, not 2 s";
     EXPECT_FLOAT_EQ(eddie->getUpdateMissileMax(), 2.0f);
 }
 
@@ -289,7 +272,7 @@ TEST_F(Fighter, SilentAndUnknownModesRestartTheTimerAndKeepTheInterval) {
         h_.step(1);
         EXPECT_FLOAT_EQ(eddie->getUpdateMissile(), 0.0f) << "the timer restarts";
         h_.step(60);
-        EXPECT_EQ(registered(), 0u);
+        EXPECT_EQ(registered().size(), 0u);
         EXPECT_EQ(eddie->getNumberOfRunningActions(), 0u) << "no burst ordered";
         EXPECT_EQ(h_.audio().effectsStarted, effects0);
         EXPECT_FLOAT_EQ(eddie->getUpdateMissileMax(), 0.26f);

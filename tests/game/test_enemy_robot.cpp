@@ -2,6 +2,7 @@
 // timers), the timer and the attack switch, the body attacks that take it away
 // and bring it back, missiles and stars in both seasons and forms, the energy
 // balls and the mega beam as band hazards, and a ball hurting on the stage.
+#include "BareScene.h"
 #include "StageFixture.h"
 #include "enemies/EnemyRobot.h"
 #include "enemies/EnemySprite.h"
@@ -43,32 +44,18 @@ unsigned seedForFirstDraw(int r) {
     }
 }
 
-// A bare scene: one layer for the robot, one standing in for the object layer.
-class Robot : public ::testing::Test {
+// A bare scene: the layer stands in for the object layer, with one for the robot beneath it.
+class Robot : public game_test::BareSceneTest {
 protected:
     void SetUp() override {
-        GameManager::getInstance().load();
+        BareSceneTest::SetUp();
         status()->startGame();
-        engine::Scene* scene = engine::Scene::create();
         robotLayer_ = engine::Layer::create();
-        objects_ = engine::Layer::create();
-        scene->addChild(robotLayer_);
-        scene->addChild(objects_);
-        engine::Director::getInstance()->runWithScene(scene);
-        h_.step(1);
+        layer_->getParent()->addChild(robotLayer_, -1);
     }
-    GameStatus* status() const { return GameManager::getInstance().getGameStatus(); }
-    std::vector<EnemySprite*> registered() const {
+    std::vector<EnemySprite*> registeredHazards() {
         std::vector<EnemySprite*> out;
-        for (engine::Node* n : status()->getAddGameObjectList())
-            out.push_back(dynamic_cast<EnemySprite*>(n));
-        return out;
-    }
-    // The stage's flush, without the stage.
-    std::vector<EnemySprite*> flush() {
-        std::vector<EnemySprite*> out = registered();
-        for (EnemySprite* e : out) objects_->addChild(e);
-        status()->clearGameObjectList();
+        for (engine::Node* n : registered()) out.push_back(dynamic_cast<EnemySprite*>(n));
         return out;
     }
     EnemyRobot* placeRobot() {
@@ -78,18 +65,7 @@ protected:
         robotLayer_->addChild(robot);
         return robot;
     }
-    void chooseManta(const std::string& id) {
-        RefManta* m = create_func<RefManta>::create();
-        m->setMantaId(id);
-        m->setPowerMax(100);
-        manta_ = m;
-        status()->setRefManta(m);
-    }
-
-    engine::testing::Harness h_;
     engine::Layer* robotLayer_ = nullptr;
-    engine::Layer* objects_ = nullptr;
-    engine::RefPtr<RefManta> manta_;
 };
 
 TEST_F(Robot, AFreshRobotIsTheHarmlessNormalFormWithItsTimer) {
@@ -162,7 +138,7 @@ TEST_F(Robot, EachChoiceFiresItsAttackAndSetsTheNextTimer) {
         EXPECT_EQ(robot->getOldR(), c.r);
         EXPECT_FLOAT_EQ(robot->getUpdateAttack(), 0.0f);
         EXPECT_FLOAT_EQ(robot->getUpdateAttackMax(), c.nextMax);
-        const std::vector<EnemySprite*> hazards = registered();
+        const std::vector<EnemySprite*> hazards = registeredHazards();
         ASSERT_EQ(hazards.size(), c.hazards);
         EXPECT_EQ(hazards.front()->getDamage(), c.damage);
         EXPECT_EQ(hazards.front()->getTag(), c.tag);
@@ -258,7 +234,7 @@ TEST_F(Robot, TheRobotIsBackInPlaceBeforeItsNextAttack) {
     for (const Case& c : cases) {
         SCOPED_TRACE("mode " + std::to_string(c.mode));
         robotLayer_->removeAllChildren();
-        objects_->removeAllChildren();
+        layer_->removeAllChildren();
         status()->clearGameObjectList();
         EnemyRobot* robot = placeRobot();
         robot->setMode(c.mode);
@@ -294,7 +270,7 @@ TEST_F(Robot, TheSideBodyRamsAcrossAndStaysHarmfulUntilTheStageDropsIt) {
     const int dashes = h_.effectCount("se_maoudamashii_element_water08.mp3");
     robot->attackBody();
     EXPECT_EQ(h_.effectCount("se_maoudamashii_element_water08.mp3") - dashes, 1);
-    const std::vector<EnemySprite*> hazards = flush();
+    const auto hazards = flush();
     ASSERT_EQ(hazards.size(), 1u);
     EnemySprite* side = hazards.front();
     EXPECT_TRUE(shows(side, "enemy_robot_side.png")) << texturePath(side);
@@ -318,7 +294,7 @@ TEST_F(Robot, TheMegaBodyIsABandWhileItsBeamShinesAndRetiresAfterSlidingBack) {
     EnemyRobot* robot = placeRobot();
     robot->setMode(ROBOT_MODE_MAX);
     robot->attackMegaRasar();
-    const std::vector<EnemySprite*> hazards = flush();
+    const auto hazards = flush();
     ASSERT_EQ(hazards.size(), 1u) << "the beam holder is not registered";
     engine::RefPtr<EnemySprite> mega(hazards.front());
     EXPECT_TRUE(shows(mega.get(), "enemy_robot_max_side_x.png")) << texturePath(mega.get());
@@ -362,7 +338,7 @@ TEST_F(Robot, MissileRainLaunchesPairsClosingInWithFreshHeights) {
     for (int i = 0; i < 10; ++i) heights.push_back(engine::Random::next() % 2000);
     engine::Random::seed(77);
     robot->attackMissileRain(5);
-    const std::vector<EnemySprite*> missiles = registered();
+    const std::vector<EnemySprite*> missiles = registeredHazards();
     ASSERT_EQ(missiles.size(), 10u);
     for (std::size_t k = 0; k < missiles.size(); ++k)
         EXPECT_EQ(missiles[k]->getPosition(), Vec2(2000, heights[k])) << "missile " << k;
@@ -394,7 +370,7 @@ TEST_F(Robot, MissilesAreStarsThatSpinOnlyInTheChristmasMaxForm) {
         SCOPED_TRACE(std::string(c.manta) + ", mode " + std::to_string(c.mode));
         chooseManta(c.manta);
         robotLayer_->removeAllChildren();
-        objects_->removeAllChildren();
+        layer_->removeAllChildren();
         status()->clearGameObjectList();
         EnemyRobot* robot = placeRobot();
         robot->setMode(c.mode);
@@ -409,7 +385,7 @@ TEST_F(Robot, MissilesAreStarsThatSpinOnlyInTheChristmasMaxForm) {
         EXPECT_TRUE(shows(flash.get(), image)) << texturePath(flash.get());
         EXPECT_EQ(flash->getOpacity(), 0);
 
-        const std::vector<EnemySprite*> hazards = flush();
+        const auto hazards = flush();
         ASSERT_EQ(hazards.size(), 1u);
         EnemySprite* missile = hazards.front();
         EXPECT_TRUE(shows(missile, image)) << texturePath(missile);
@@ -447,7 +423,7 @@ TEST_F(Robot, AnEnergyBallSnapsOntoTheRobotFliesAndIsABandFromPoint8ToPoint16) {
     robot->attackRasar({100, 460});
     ASSERT_EQ(robot->getChildrenCount(), 1u) << "the charge glow";
     EXPECT_EQ(robot->getChildren().at(0)->getPosition(), Vec2(320, 480));
-    const std::vector<EnemySprite*> hazards = flush();
+    const auto hazards = flush();
     ASSERT_EQ(hazards.size(), 1u);
     engine::RefPtr<EnemySprite> ball(hazards.front());
     EXPECT_EQ(ball->getPosition(), Vec2(320, 480));
@@ -497,7 +473,7 @@ TEST_F(Robot, TheFiveBallsAreArmedOneAfterAnotherForFourTenthsEach) {
     EnemyRobot* robot = placeRobot();
     robot->setMode(ROBOT_MODE_MAX);
     robot->attackRasarRenzoku();
-    const std::vector<EnemySprite*> balls = flush();
+    const auto balls = flush();
     ASSERT_EQ(balls.size(), 5u);
     std::vector<int> armed(5, -1), retired(5, -1);
     for (int frame = 1; frame <= 150; ++frame) {

@@ -54,37 +54,12 @@ engine::DrawNode* flashOf(engine::Node* target) {
 }
 
 // A bare scene with one layer standing in for the object layer.
-class Ship : public ::testing::Test {
+class Ship : public game_test::BareSceneTest {
 protected:
     void SetUp() override {
-        GameManager::getInstance().load();
+        BareSceneTest::SetUp();
         status()->startGame();
-        layer_ = game_test::runBareScene();
-        h_.step(1);
     }
-    GameStatus* status() const { return GameManager::getInstance().getGameStatus(); }
-    std::size_t registered() const { return status()->getAddGameObjectList().size(); }
-    // The stage's flush, without the stage: registered targets join the layer.
-    std::vector<EnemySprite*> flush() {
-        std::vector<EnemySprite*> out;
-        for (engine::Node* n : status()->getAddGameObjectList()) {
-            out.push_back(dynamic_cast<EnemySprite*>(n));
-            layer_->addChild(n);
-        }
-        status()->clearGameObjectList();
-        return out;
-    }
-    void chooseManta(const std::string& id) {
-        RefManta* m = create_func<RefManta>::create();
-        m->setMantaId(id);
-        m->setPowerMax(100);
-        manta_ = m;
-        status()->setRefManta(m);
-    }
-
-    engine::testing::Harness h_;
-    engine::Layer* layer_ = nullptr;
-    engine::RefPtr<RefManta> manta_;
 };
 
 TEST_F(Ship, AFreshShipIsAnInvisibleHarmlessLogicNode) {
@@ -116,31 +91,31 @@ TEST_F(Ship, ShellingsFollowTheAttackSwitchAndKeepTheElapsedTimeWhileOff) {
     layer_->addChild(ship);
 
     h_.step(60);
-    EXPECT_EQ(registered(), 0u) << "no shelling while attacks are off";
+    EXPECT_EQ(registered().size(), 0u) << "no shelling while attacks are off";
     EXPECT_FLOAT_EQ(ship->getUpdateMissile(), 0.0f) << "the timer stands still while off";
 
     ship->setFlagAttack(true);
     h_.step(10);
-    EXPECT_EQ(registered(), 0u);
+    EXPECT_EQ(registered().size(), 0u);
     const float kept = ship->getUpdateMissile();
     EXPECT_NEAR(kept, 10.0f / 60.0f, 1e-4);
 
     ship->setFlagAttack(false);
     h_.step(120);
     EXPECT_FLOAT_EQ(ship->getUpdateMissile(), kept) << "switching off keeps the elapsed time";
-    EXPECT_EQ(registered(), 0u);
+    EXPECT_EQ(registered().size(), 0u);
 
     ship->setFlagAttack(true);
     h_.step(5);
-    EXPECT_EQ(registered(), 0u) << "15 frames of attack in all: 0.25 s is not past 0.26 s";
+    EXPECT_EQ(registered().size(), 0u) << "15 frames of attack in all: 0.25 s is not past 0.26 s";
     h_.step(1);
-    EXPECT_EQ(registered(), 5u) << "the remaining time only, not a fresh 0.26 s";
+    EXPECT_EQ(registered().size(), 5u) << "the remaining time only, not a fresh 0.26 s";
     EXPECT_FLOAT_EQ(ship->getUpdateMissile(), 0.0f);
 
     h_.step(15);
-    EXPECT_EQ(registered(), 5u);
+    EXPECT_EQ(registered().size(), 5u);
     h_.step(1);
-    EXPECT_EQ(registered(), 10u) << "the next shelling a full period later";
+    EXPECT_EQ(registered().size(), 10u) << "the next shelling a full period later";
 }
 
 TEST_F(Ship, EachShellingMakesFiveTargetsFromThreeDrawsApiece) {
@@ -179,7 +154,7 @@ TEST_F(Ship, ATargetClosesInHarmlessExplodesArmedForFourTenthsAndRetires) {
     const std::vector<Draw> draws = replayDraws(kSeed, EnemyShip::kTargetsPerShelling);
     engine::Random::seed(kSeed);
     EnemyShip::create()->attackRandomTarget();
-    const std::vector<EnemySprite*> targets = flush();
+    const auto targets = flush();
     ASSERT_EQ(targets.size(), draws.size());
 
     // Its program starts on the next step, which counts no time; the call-back
@@ -224,7 +199,7 @@ TEST_F(Ship, TheMarkIsTheSamePictureInEverySeason) {
         chooseManta(manta);
         status()->clearGameObjectList();
         EnemyShip::create()->attackRandomTarget();
-        ASSERT_EQ(registered(), 5u);
+        ASSERT_EQ(registered().size(), 5u);
         for (engine::Node* n : status()->getAddGameObjectList()) {
             auto* t = dynamic_cast<EnemySprite*>(n);
             ASSERT_NE(t->getTexture(), nullptr);
