@@ -59,11 +59,17 @@ bool OnlineRanking::queue(int board, long long score, const std::string& name) {
 }
 
 void OnlineRanking::flush() {
-    if (flushAsked_) return;
-    flushAsked_ = true;
+    // A flush not yet started reads the outbox when it starts, so it sends this entry too;
+    // one already running may have read it before, so another is queued behind it.
+    if (flushWaiting_.exchange(true)) return;
+    ++flushesInFlight_;
     post([this] {
+        flushWaiting_ = false;
         FlushResult result = sendWaiting();
-        return Done([this, result] { flushed(result); });
+        return Done([this, result] {
+            --flushesInFlight_;
+            flushed(result);
+        });
     });
 }
 
@@ -85,7 +91,7 @@ void OnlineRanking::update(float dtSec) {
     }
     for (Done& d : finished) d();
 
-    if (flushAsked_) return;
+    if (flushesInFlight_ > 0) return;
     untilFlushSec_ -= dtSec;
     if (untilFlushSec_ <= 0.0f) flush();
 }
@@ -96,7 +102,6 @@ bool OnlineRanking::busy() const {
 }
 
 void OnlineRanking::flushed(const FlushResult& result) {
-    flushAsked_ = false;
     if (result.sent > 0 || result.dropped > 0) {
         engine::log("Ranking: sent %d scores to %s (%d dropped, %d waiting)", result.sent,
                     service_.c_str(), result.dropped, result.remaining);

@@ -23,6 +23,7 @@
 #include "RankingClient.h"
 #include "RankingOutbox.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -72,7 +73,7 @@ public:
     // Writes the score to the outbox, then asks for a flush. False when it could not
     // be written (logged).
     bool queue(int board, long long score, const std::string& name);
-    // A flush, unless one is already waiting or running.
+    // A flush, unless one is already waiting to start.
     void flush();
     // Calls done on the main thread (in update) with the board; runs after any flush
     // asked for before it, so a score just queued is on it.
@@ -125,8 +126,10 @@ private:
     int running_ = 0;
     bool stopping_ = false;
 
+    // A flush is queued and has not started reading the outbox yet.
+    std::atomic<bool> flushWaiting_{false};
     // Main thread.
-    bool flushAsked_ = false;
+    int flushesInFlight_ = 0;
     bool reachable_ = true;
     float untilFlushSec_ = 0.0f;
     float retrySec_ = 0.0f;

@@ -174,7 +174,7 @@ bool RankingOverlay::init(const RankingView& view) {
                  Vec2(320, 520), Vec2(0.5f, 0.5f))
             ->setColor(kInk);
     }
-    addStatusLine(loading ? std::string("…") : standingText(view.player));
+    addStatusLine(loading ? std::string() : standingText(view.player));
     if (view.source != RankingSource::Local) addSourceLine(sourceText(view.source));
     addLabel("lbRankingClose", japanese() ? "タップで閉じる" : "Tap anywhere to close", 20,
              Vec2(320, 212), Vec2(0.5f, 0.5f))
