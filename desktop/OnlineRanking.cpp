@@ -75,10 +75,10 @@ void OnlineRanking::flush() {
 
 void OnlineRanking::fetchBoard(int board, std::function<void(const Board&)> done) {
     post([this, board, done = std::move(done)] {
-        Board result = readBoard(board);
-        return Done([this, done, result = std::move(result)] {
-            reachable_ = result.online;
-            if (done) done(result);
+        Board found = readBoard(board);
+        return Done([this, done, found = std::move(found)] {
+            reachable_ = found.online;
+            if (done) done(found);
         });
     });
 }
@@ -102,6 +102,11 @@ bool OnlineRanking::busy() const {
 }
 
 void OnlineRanking::flushed(const FlushResult& result) {
+    if (!result.asked) {
+        // Nothing was waiting, so nothing was learnt about the service.
+        untilFlushSec_ = settings_.flushEverySec;
+        return;
+    }
     if (result.sent > 0 || result.dropped > 0) {
         engine::log("Ranking: sent %d scores to %s (%d dropped, %d waiting)", result.sent,
                     service_.c_str(), result.dropped, result.remaining);
@@ -144,20 +149,20 @@ void OnlineRanking::workerLoop() {
         jobs_.pop_front();
         ++running_;
         lock.unlock();
-        Done done;
+        Done answer;
         std::vector<std::string> lines;
         {
             // The log's sinks are the main thread's: the job's lines go over with its answer.
             engine::HeldLogLines held;
-            done = job();
+            answer = job();
             lines = held.take();
         }
         lock.lock();
         --running_;
         if (stopping_) continue;
-        done_.push_back([lines = std::move(lines), done = std::move(done)] {
-            engine::logHeld(lines);
-            if (done) done();
+        done_.push_back([held = std::move(lines), answer = std::move(answer)] {
+            engine::logHeld(held);
+            if (answer) answer();
         });
     }
 }
@@ -181,7 +186,9 @@ std::optional<RankingAccounts::Account> OnlineRanking::account(const std::string
 
 OnlineRanking::FlushResult OnlineRanking::sendWaiting() {
     FlushResult result;
-    for (const RankingOutbox::Entry& entry : outbox_.pending(service_)) {
+    const std::vector<RankingOutbox::Entry> entries = outbox_.pending(service_);
+    result.asked = !entries.empty();
+    for (const RankingOutbox::Entry& entry : entries) {
         {
             std::lock_guard lock(mutex_);
             if (stopping_) break;

@@ -95,6 +95,8 @@ private:
     using Job = std::function<Done()>;
 
     struct FlushResult {
+        // Whether any request was made (false: the outbox was empty).
+        bool asked = false;
         bool reached = true;
         int sent = 0;
         int dropped = 0;
