@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ranking/Rules.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,8 +35,6 @@ namespace fs = std::filesystem;
 constexpr std::size_t kMaxUrlLength = 8192;
 constexpr const char* kNoticeName = "hostNotice";
 constexpr int kNoticeZOrder = RankingOverlay::kZOrder + 1;
-// The online board's highest score.
-constexpr int kMaxOnlineScore = 99'999'999;
 
 bool japanese() {
     return engine::Application::getCurrentLanguage() == engine::LanguageType::JAPANESE;
@@ -223,11 +222,11 @@ void HostActivity::sendRanking(int score, int board) {
 
 void HostActivity::queueOnline(int board, int score, const std::string& name) {
     if (!online_) return;
-    if (score < 0 || score > kMaxOnlineScore) {
+    if (!ranking::isValidScore(score)) {
         engine::log(
-            "Ranking: score %d is outside what the online board takes (0..%d); kept "
+            "Ranking: score %d is outside what the online board takes (0..%lld); kept "
             "on this computer only",
-            score, kMaxOnlineScore);
+            score, static_cast<long long>(ranking::kMaxScore));
         return;
     }
     online_->queue(board, score, name);

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <optional>
+#include <ranking/Rules.h>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,7 @@ struct RankingStanding {
 class RankingBoard {
 public:
     // Longest accepted name, in characters (code points).
-    static constexpr int kMaxNameLength = 64;
+    static constexpr int kMaxNameLength = ranking::kMaxNameLength;
     static constexpr const char* kFileName = "ranking.sqlite";
 
     // filePath: the board file, or ":memory:".
@@ -56,7 +57,8 @@ public:
     // False when the board lives in memory because its file could not be used.
     bool isPersistent() const { return persistent_; }
 
-    // Why a name cannot be ranked ("empty", "not UTF-8", …), or nullopt when it can.
+    // Why a name cannot be ranked ("empty", "not UTF-8", …), or nullopt when it can:
+    // ranking::checkName, the rule the online service keeps too.
     static std::optional<std::string> checkName(const std::string& name);
 
     enum class Submit { NewBest, KeptBest, Refused };

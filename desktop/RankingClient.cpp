@@ -8,14 +8,13 @@
 #include <charconv>
 #include <cmath>
 #include <httplib.h>
+#include <ranking/Rules.h>
 
 namespace desktop {
 
 namespace {
 
 constexpr const char* kJson = "application/json";
-// The service's highest score: anything above it in an answer is not the API's.
-constexpr long long kMaxScore = 99'999'999;
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
@@ -62,7 +61,8 @@ bool intMember(const rapidjson::Value& object, const char* name, long long& out)
 }
 
 bool scoreMember(const rapidjson::Value& object, const char* name, long long& out) {
-    return intMember(object, name, out) && out >= 0 && out <= kMaxScore;
+    // Above the board's highest score it is not the API's answer.
+    return intMember(object, name, out) && ranking::isValidScore(out);
 }
 
 // What goes into an Authorization header: hex, nothing that could end the line.

@@ -28,7 +28,8 @@ fi
 mapfile -t files < <(git ls-files -- \
   'Classes/*.cpp' 'Classes/*.h' 'engine/*.cpp' 'engine/*.h' 'desktop/*.cpp' 'desktop/*.h' \
   'sdk/*.cpp' 'sdk/*.h' 'tools/*.cpp' 'tools/*.h' 'tests/*.cpp' 'tests/*.h' \
-  'bench/*.cpp' 'bench/*.h' 'fuzz/*.cpp' 'fuzz/*.h')
+  'bench/*.cpp' 'bench/*.h' 'fuzz/*.cpp' 'fuzz/*.h' 'ranking/*.cpp' 'ranking/*.h' \
+  'server/*.cpp' 'server/*.h')
 
 if [ "$check" -eq 0 ]; then
   printf '%s\0' "${files[@]}" | xargs -0 -P "$(nproc)" -n 16 "$formatter" -i --style=file

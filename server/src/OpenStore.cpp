@@ -1,5 +1,4 @@
 #include <rankd/Store.h>
-
 #include <string_view>
 
 namespace rankd {
@@ -11,9 +10,11 @@ std::unique_ptr<Store> openStore(const std::string& url) {
         if (path.empty()) throw StoreError("--db sqlite:PATH needs a file path after \"sqlite:\"");
         return openSqliteStore(path);
     }
-    if (u.starts_with("postgresql://") || u.starts_with("postgres://")) return openPostgresStore(url);
+    if (u.starts_with("postgresql://") || u.starts_with("postgres://"))
+        return openPostgresStore(url);
     // The URL is not repeated: it may carry a password.
-    throw StoreError("unknown kind of database URL: use sqlite:PATH or postgresql://USER@HOST:PORT/DB");
+    throw StoreError(
+        "unknown kind of database URL: use sqlite:PATH or postgresql://USER@HOST:PORT/DB");
 }
 
 }  // namespace rankd

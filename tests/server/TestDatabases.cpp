@@ -1,13 +1,11 @@
 #include "TestDatabases.h"
 
-#include <pqxx/pqxx>
-
 #include <cstdlib>
 #include <filesystem>
+#include <pqxx/pqxx>
 #include <random>
 #include <stdexcept>
 #include <system_error>
-
 #include <unistd.h>
 
 namespace rankd::testing {
@@ -60,7 +58,8 @@ std::string withDatabase(const std::string& url, const std::string& database) {
     const auto hostStart = url.find("://");
     const auto pathStart = url.find('/', hostStart == std::string::npos ? 0 : hostStart + 3);
     const auto query = url.find('?');
-    std::string out = pathStart == std::string::npos ? url.substr(0, query) : url.substr(0, pathStart);
+    std::string out =
+        pathStart == std::string::npos ? url.substr(0, query) : url.substr(0, pathStart);
     out += "/" + database;
     if (query != std::string::npos) out += url.substr(query);
     return out;

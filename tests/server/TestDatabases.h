@@ -3,9 +3,8 @@
 // BELLORY_TEST_POSTGRES_URL names (tools/test.sh starts one) and dropped after.
 #pragma once
 
-#include <rankd/Store.h>
-
 #include <memory>
+#include <rankd/Store.h>
 #include <string>
 
 namespace rankd::testing {

@@ -2,10 +2,7 @@
 // each case on a fresh database.
 #include "TestDatabases.h"
 
-#include <rankd/Store.h>
-
 #include <gtest/gtest.h>
-
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -14,6 +11,7 @@
 #include <iterator>
 #include <map>
 #include <random>
+#include <rankd/Store.h>
 #include <thread>
 
 namespace {
@@ -222,9 +220,8 @@ TEST_P(StoreContract, ManyThreadsSubmittingAtOnceKeepExactlyTheBests) {
     }
     for (int board = 0; board < 2; ++board) {
         const auto top = store_->top(board, 100);
-        ASSERT_TRUE(std::is_sorted(top.begin(), top.end(), [](const auto& a, const auto& b) {
-            return a.score > b.score;
-        }));
+        ASSERT_TRUE(std::is_sorted(top.begin(), top.end(),
+                                   [](const auto& a, const auto& b) { return a.score > b.score; }));
         for (const TopEntry& e : top) {
             const auto id = std::find(players.begin(), players.end(),
                                       store_->playerByTokenHash(hashFor(e.name)).value_or(-1));
@@ -301,6 +298,18 @@ TEST_P(StoreContract, SeveralOpenAtOnceOnAFreshDatabase) {
 INSTANTIATE_TEST_SUITE_P(Backends, StoreContract,
                          ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          [](const auto& info) { return rankd::testing::backendName(info.param); });
+
+TEST(PostgresStore, AnUnreachableDatabaseIsAStoreErrorWithoutThePassword) {
+    // Port 1 on loopback: nothing listens there, so the connection is refused at once.
+    std::string error;
+    try {
+        rankd::openPostgresStore("postgresql://rank:hunter2@127.0.0.1:1/rank");
+    } catch (const StoreError& e) {
+        error = e.what();
+    }
+    EXPECT_NE(error.find("cannot connect"), std::string::npos) << error;
+    EXPECT_EQ(error.find("hunter2"), std::string::npos) << error;
+}
 
 // ---------------------------------------------------------------------------
 // SQLite only: files that are not a ranking board are refused and left as they are.
