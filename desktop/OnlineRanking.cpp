@@ -108,8 +108,8 @@ void OnlineRanking::flushed(const FlushResult& result) {
         return;
     }
     if (result.sent > 0 || result.dropped > 0) {
-        engine::log("Ranking: sent %d scores to %s (%d dropped, %d waiting)", result.sent,
-                    service_.c_str(), result.dropped, result.remaining);
+        engine::log("Ranking: %s took %d waiting scores (%d dropped, %d still waiting)",
+                    service_.c_str(), result.sent, result.dropped, result.remaining);
     }
     if (result.reached) {
         if (!reachable_) engine::log("Ranking: %s answers again", service_.c_str());

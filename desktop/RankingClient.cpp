@@ -81,12 +81,34 @@ bool rankMember(const rapidjson::Value& object, int& out) {
     return true;
 }
 
+// What went wrong when nothing came back, for the log.
+std::string noAnswer(httplib::Error error) {
+    switch (error) {
+        case httplib::Error::Connection:
+            return "could not connect";
+        case httplib::Error::ConnectionTimeout:
+            return "no connection within the timeout";
+        case httplib::Error::Read:
+            return "no answer within the timeout";
+        case httplib::Error::Write:
+            return "could not send the request";
+        case httplib::Error::SSLConnection:
+        case httplib::Error::SSLLoadingCerts:
+        case httplib::Error::SSLServerVerification:
+            return "no trusted TLS connection (" + httplib::to_string(error) + ")";
+        case httplib::Error::Canceled:
+            return "broken off";
+        default:
+            return "no answer (" + httplib::to_string(error) + ")";
+    }
+}
+
 // Sorts an answer. Ok only for the expected status with a body that parses as JSON
 // into doc; a success that is not the API's is Unavailable (a proxy's page, say).
 RankingClient::Reply sort(const httplib::Result& result, int okStatus, rapidjson::Document& doc) {
     RankingClient::Reply reply;
     if (!result) {
-        reply.error = httplib::to_string(result.error());
+        reply.error = noAnswer(result.error());
         return reply;
     }
     reply.status = result->status;
