@@ -6,11 +6,14 @@
 #include <rapidjson/prettywriter.h>
 #include <rapidjson/stringbuffer.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -64,6 +67,14 @@ std::optional<RankingAccounts::Account> RankingAccounts::find(const std::string&
     const auto name = v.FindMember("name");
     if (player == v.MemberEnd() || !player->value.IsInt64() || token == v.MemberEnd() ||
         !token->value.IsString() || token->value.GetStringLength() == 0) {
+        return std::nullopt;
+    }
+    // Only hex goes into an Authorization header: an edited file cannot add a header line.
+    const std::string_view tokenText(token->value.GetString(), token->value.GetStringLength());
+    if (!std::all_of(tokenText.begin(), tokenText.end(),
+                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
+        engine::log("Ranking: the account in '%s' has a damaged token; a new account will be made",
+                    filePath_.c_str());
         return std::nullopt;
     }
     Account account;

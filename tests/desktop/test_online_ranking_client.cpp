@@ -355,9 +355,17 @@ TEST_F(OnlineRankingClient, TheTokenIsKeptOnlyInAFileTheUserAloneCanReadAndNever
     RankingAccounts narrowed(path);
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    std::ofstream(path, std::ios::trunc) << "{not json";
+    const auto overwrite = [&path](const std::string& text) {
+        std::ofstream out(path, std::ios::trunc);
+        out << text;
+    };
+    overwrite("{not json");
     EXPECT_FALSE(narrowed.find("http://127.0.0.1:1"));
     EXPECT_TRUE(logged("does not hold accounts"));
+    // An edited token that would add a header line is no account either.
+    overwrite(R"({"http://127.0.0.1:1": {"player": 3, "token": "ab\r\nX-Extra: 1", "name": "k"}})");
+    EXPECT_FALSE(narrowed.find("http://127.0.0.1:1"));
+    EXPECT_TRUE(logged("has a damaged token")) << allLog();
 }
 
 }  // namespace
