@@ -300,7 +300,8 @@ TEST_F(ServiceApi, HostileRequestsGetAJsonErrorAndLeaveTheServiceHealthy) {
         {"POST the top", request("POST", "/v1/boards/0/top", "{}"), 405, "method_not_allowed"},
         {"POST health", request("POST", "/healthz", "{}"), 405, "method_not_allowed"},
         {"TRACE", request("TRACE", "/healthz", ""), 405, "method_not_allowed"},
-        {"an invented method", request("BREW", "/healthz", ""), 400, "bad_request"},
+        {"an invented method", request("BREW", "/healthz", ""), 405, "method_not_allowed"},
+        {"a lowercase method", request("get", "/healthz", ""), 400, "bad_request"},
         {"not HTTP", std::string("\x16\x03\x01\x00\xa5\x01\x00\x00\xa1\x03\x03\r\n\r\n", 17), 400,
          "bad_request"},
     };
