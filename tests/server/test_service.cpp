@@ -192,6 +192,10 @@ TEST_F(ServiceApi, HostileRequestsGetAJsonErrorAndLeaveTheServiceHealthy) {
     std::snprintf(chunkSize, sizeof chunkSize, "%zx", chunk.size());
     const std::string chunked = std::string(chunkSize) + "\r\n" + chunk + "\r\n";
 
+    // The start of a TLS handshake, as a client configured for HTTPS sends.
+    static constexpr char kTlsHello[] = "\x16\x03\x01\x00\xa5\x01\x00\x00\xa1\x03\x03\r\n\r\n";
+    const std::string tlsHello(kTlsHello, sizeof kTlsHello - 1);
+
     struct Case {
         const char* what;
         std::string bytes;
@@ -302,8 +306,7 @@ TEST_F(ServiceApi, HostileRequestsGetAJsonErrorAndLeaveTheServiceHealthy) {
         {"TRACE", request("TRACE", "/healthz", ""), 405, "method_not_allowed"},
         {"an invented method", request("BREW", "/healthz", ""), 405, "method_not_allowed"},
         {"a lowercase method", request("get", "/healthz", ""), 400, "bad_request"},
-        {"not HTTP", std::string("\x16\x03\x01\x00\xa5\x01\x00\x00\xa1\x03\x03\r\n\r\n", 17), 400,
-         "bad_request"},
+        {"not HTTP", tlsHello, 400, "bad_request"},
     };
     for (const Case& c : cases) {
         const Answer answer = service.raw(c.bytes);
