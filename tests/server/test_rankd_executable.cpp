@@ -1,20 +1,19 @@
 // The built bellory-rankd as its operators run it: the command line, the
 // "listening on" line, the API over a real socket, and a clean stop on SIGTERM.
-#include <gtest/gtest.h>
-#include <httplib.h>
+#include "TestDatabases.h"
 
+#include <gtest/gtest.h>
+
+#include <chrono>
 #include <fcntl.h>
+#include <httplib.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <chrono>
-#include <string>
 #include <vector>
-
-#include "TestDatabases.h"
 
 extern char** environ;
 
@@ -136,7 +135,8 @@ TEST(RankdExecutable, ServesOnTheAnnouncedPortAndStopsCleanlyOnSigterm) {
         ASSERT_TRUE(health);
         EXPECT_EQ(health->status, 200);
         if (token.empty()) {
-            const auto signUp = client.Post("/v1/players", R"({"name": "kuma"})", "application/json");
+            const auto signUp =
+                client.Post("/v1/players", R"({"name": "kuma"})", "application/json");
             ASSERT_TRUE(signUp);
             ASSERT_EQ(signUp->status, 201) << signUp->body;
             token = signUp->body.substr(signUp->body.find("\"token\":\"") + 9, 64);
@@ -171,9 +171,15 @@ TEST(RankdExecutable, AWrongCommandLineOrDatabaseSaysWhyAndExitsWithoutServing) 
     };
     for (const Case& c : {
              Case{{}, 2, "--db URL is required"},
-             Case{{"--db", "sqlite:/proc/no/such/x.sqlite", "--listen", "127.0.0.1"}, 2, "--listen wants"},
-             Case{{"--db", "sqlite:/proc/no/such/x.sqlite", "--rate-per-token", "-3"}, 2, "wants a whole number"},
-             Case{{"--db", "sqlite:/proc/no/such/x.sqlite", "--verbose"}, 2, "unknown option --verbose"},
+             Case{{"--db", "sqlite:/proc/no/such/x.sqlite", "--listen", "127.0.0.1"},
+                  2,
+                  "--listen wants"},
+             Case{{"--db", "sqlite:/proc/no/such/x.sqlite", "--rate-per-token", "-3"},
+                  2,
+                  "wants a whole number"},
+             Case{{"--db", "sqlite:/proc/no/such/x.sqlite", "--verbose"},
+                  2,
+                  "unknown option --verbose"},
              Case{{"--db", "mysql://root:hunter2@db/rank"}, 1, "cannot open the store"},
              Case{{"--db", "sqlite:/proc/no/such/folder/rank.sqlite"}, 1, "cannot open the store"},
          }) {

@@ -173,6 +173,9 @@ TEST_F(ServiceApi, NamesAreStoredVerbatimOrRefusedByTheSharedRule) {
     }
 }
 
+// Binary bytes with NULs in them, ending as a request head would.
+constexpr char kTlsHello[] = "\x16\x03\x01\x00\xa5\x01\x00\x00\xa1\x03\x03\r\n\r\n";
+
 TEST_F(ServiceApi, HostileRequestsGetAJsonErrorAndLeaveTheServiceHealthy) {
     LiveService service(*store_);
     const auto [kuma, token] = service.signUp("kuma");
@@ -301,7 +304,7 @@ TEST_F(ServiceApi, HostileRequestsGetAJsonErrorAndLeaveTheServiceHealthy) {
         {"POST health", request("POST", "/healthz", "{}"), 405, "method_not_allowed"},
         {"TRACE", request("TRACE", "/healthz", ""), 405, "method_not_allowed"},
         {"an invented method", request("BREW", "/healthz", ""), 400, "bad_request"},
-        {"not HTTP", std::string("\x16\x03\x01\x00\xa5\x01\x00\x00\xa1\x03\x03\r\n\r\n", 17), 400,
+        {"not HTTP (the start of a TLS hello)", std::string(kTlsHello, sizeof kTlsHello - 1), 400,
          "bad_request"},
     };
     for (const Case& c : cases) {
