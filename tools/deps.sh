@@ -10,7 +10,7 @@ packages=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   rapidjson-dev libpugixml-dev libsqlite3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libcpp-httplib-dev libpqxx-dev libssl-dev
+  libcpp-httplib-dev libpqxx-dev libssl-dev postgresql
   fonts-vlgothic xvfb xauth
   desktop-file-utils appstream
   clang libclang-rt-14-dev llvm clang-format

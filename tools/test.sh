@@ -22,6 +22,22 @@ fi
 cmake --preset "$preset" "${werror[@]}" >/dev/null
 cmake --build --preset "$preset"
 
+# The ranking store's PostgreSQL cases run on a throwaway cluster of their own
+# (tools/pg_cluster.sh), stopped and removed on the way out whatever happens; a
+# cluster the caller already names is used as it is.
+if [ -z "${BELLORY_TEST_POSTGRES_URL:-}" ]; then
+  pg_dir=$(mktemp -d)
+  stop_cluster() {
+    bash tools/pg_cluster.sh stop "$pg_dir" || true
+    rm -rf "$pg_dir"
+  }
+  trap stop_cluster EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  BELLORY_TEST_POSTGRES_URL=$(bash tools/pg_cluster.sh start "$pg_dir")
+  export BELLORY_TEST_POSTGRES_URL
+fi
+
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/tools/lsan.supp:print_suppressions=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"

@@ -173,6 +173,9 @@ TEST_F(ServiceApi, NamesAreStoredVerbatimOrRefusedByTheSharedRule) {
     }
 }
 
+// Binary bytes with NULs in them, ending as a request head would.
+constexpr char kTlsHello[] = "\x16\x03\x01\x00\xa5\x01\x00\x00\xa1\x03\x03\r\n\r\n";
+
 TEST_F(ServiceApi, HostileRequestsGetAJsonErrorAndLeaveTheServiceHealthy) {
     LiveService service(*store_);
     const auto [kuma, token] = service.signUp("kuma");
@@ -191,10 +194,6 @@ TEST_F(ServiceApi, HostileRequestsGetAJsonErrorAndLeaveTheServiceHealthy) {
     char chunkSize[16];
     std::snprintf(chunkSize, sizeof chunkSize, "%zx", chunk.size());
     const std::string chunked = std::string(chunkSize) + "\r\n" + chunk + "\r\n";
-
-    // The start of a TLS handshake, as a client configured for HTTPS sends.
-    static constexpr char kTlsHello[] = "\x16\x03\x01\x00\xa5\x01\x00\x00\xa1\x03\x03\r\n\r\n";
-    const std::string tlsHello(kTlsHello, sizeof kTlsHello - 1);
 
     struct Case {
         const char* what;
@@ -306,7 +305,8 @@ TEST_F(ServiceApi, HostileRequestsGetAJsonErrorAndLeaveTheServiceHealthy) {
         {"TRACE", request("TRACE", "/healthz", ""), 405, "method_not_allowed"},
         {"an invented method", request("BREW", "/healthz", ""), 405, "method_not_allowed"},
         {"a lowercase method", request("get", "/healthz", ""), 400, "bad_request"},
-        {"not HTTP", tlsHello, 400, "bad_request"},
+        {"not HTTP (the start of a TLS hello)", std::string(kTlsHello, sizeof kTlsHello - 1), 400,
+         "bad_request"},
     };
     for (const Case& c : cases) {
         const Answer answer = service.raw(c.bytes);

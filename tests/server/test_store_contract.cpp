@@ -299,6 +299,18 @@ INSTANTIATE_TEST_SUITE_P(Backends, StoreContract,
                          ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          [](const auto& info) { return rankd::testing::backendName(info.param); });
 
+TEST(PostgresStore, AnUnreachableDatabaseIsAStoreErrorWithoutThePassword) {
+    // Port 1 on loopback: nothing listens there, so the connection is refused at once.
+    std::string error;
+    try {
+        rankd::openPostgresStore("postgresql://rank:hunter2@127.0.0.1:1/rank");
+    } catch (const StoreError& e) {
+        error = e.what();
+    }
+    EXPECT_NE(error.find("cannot connect"), std::string::npos) << error;
+    EXPECT_EQ(error.find("hunter2"), std::string::npos) << error;
+}
+
 // ---------------------------------------------------------------------------
 // SQLite only: files that are not a ranking board are refused and left as they are.
 
