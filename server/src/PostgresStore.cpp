@@ -7,12 +7,10 @@
 //
 // The connection URI may carry a password: it never goes into a message, and the
 // server's own messages are scrubbed of it too.
-#include <rankd/Store.h>
-
-#include <pqxx/pqxx>
-
 #include <condition_variable>
 #include <mutex>
+#include <pqxx/pqxx>
+#include <rankd/Store.h>
 #include <utility>
 
 namespace rankd {
@@ -53,8 +51,7 @@ constexpr Statement kStatements[] = {
     {"add_player", "INSERT INTO players (name, token_hash) VALUES ($1, $2) RETURNING id"},
     {"by_token", "SELECT id FROM players WHERE token_hash = $1"},
     {"name", "SELECT name FROM players WHERE id = $1"},
-    {"record_id",
-     "INSERT INTO submissions (player, id) VALUES ($1, $2) ON CONFLICT DO NOTHING"},
+    {"record_id", "INSERT INTO submissions (player, id) VALUES ($1, $2) ON CONFLICT DO NOTHING"},
     // The best only ever rises, and keeps its reached_seq unless it does.
     {"raise_best",
      "INSERT INTO scores AS s (board, player, best, reached_seq) "
@@ -159,8 +156,8 @@ public:
                 // A repeated id on a board without a score: the rank a zero would take.
                 out.best = r.empty() ? 0 : r[0][0].as<std::int64_t>();
             } else {
-                out.best = w.exec_prepared1("raise_best", board, player, score)[0]
-                               .as<std::int64_t>();
+                out.best =
+                    w.exec_prepared1("raise_best", board, player, score)[0].as<std::int64_t>();
             }
             out.rank = w.exec_prepared1("rank_of", board, out.best)[0].as<std::int64_t>();
             w.commit();

@@ -1,7 +1,7 @@
 // The token buckets behind the rate limits, stepped by hand.
-#include <rankd/RateLimiter.h>
-
 #include <gtest/gtest.h>
+
+#include <rankd/RateLimiter.h>
 
 namespace {
 
@@ -40,7 +40,8 @@ TEST(RateLimiter, KeepsAtMostMaxKeysDroppingTheLeastRecentlyUsed) {
 TEST(RateLimiter, ZeroTurnsItOff) {
     RateLimiter limiter(0, 1min);
     EXPECT_FALSE(limiter.enabled());
-    for (int i = 0; i < 1000; ++i) ASSERT_EQ(limiter.take("a", RateLimiter::Clock::time_point{}), 0);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(limiter.take("a", RateLimiter::Clock::time_point{}), 0);
     EXPECT_EQ(limiter.size(), 0u);
 }
 
