@@ -57,6 +57,18 @@ std::string makeReplayDataDir() {
     return mkdtemp(pattern.data()) ? pattern : std::string();
 }
 
+// --ranking-server is kept in the settings store so later launches use it; "off" forgets.
+std::string rememberedRankingServer(const std::string& flag) {
+    engine::UserDefault& store = engine::UserDefault::getInstance();
+    if (flag == "off") {
+        store.setStringForKey(kRankingServerKey, "");
+        engine::log("Ranking: online ranking off; this computer's board only");
+    } else if (!flag.empty()) {
+        store.setStringForKey(kRankingServerKey, flag);
+    }
+    return store.getStringForKey(kRankingServerKey, "");
+}
+
 }  // namespace
 
 DesktopHost::DesktopHost(DesktopOptions options, const ScreenRegistry& screens, std::string exeDir)
@@ -141,6 +153,8 @@ bool DesktopHost::initialize(engine::Application& delegate) {
     // Before the delegate: the game may call the host while it starts.
     HostActivity::Settings hostSettings;
     hostSettings.classPath = BELLORY_HOST_ACTIVITY_CLASS;
+    // Watching a replay sends nothing anywhere: its scores stay on its own board.
+    if (!player_) hostSettings.rankingServer = rememberedRankingServer(options_.rankingServer);
     if (player_) {
         // Watching a replay opens no pages; the game is told the page opened, as it was.
         hostSettings.opener = [](const std::vector<std::string>& argv) {
@@ -161,6 +175,7 @@ bool DesktopHost::initialize(engine::Application& delegate) {
     director->setFrameRenderer(batch_.get());
     director->setAnimationInterval(pacer_.frameSec());
     director->setInputPump([this] {
+        host_->update(static_cast<float>(pacer_.frameSec()));
         if (frameHook_) frameHook_();
         input_.pumpFrame();
         if (recorder_) recorder_->inputDone();

@@ -1,5 +1,7 @@
 #include "DesktopOptions.h"
 
+#include "RankingClient.h"
+
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
@@ -39,9 +41,10 @@ ParsedCommandLine fail(std::string message) {
 }
 
 bool takesValue(const std::string& flag) {
-    static const char* const kValued[] = {"--resources", "--data-dir", "--lang",   "--window",
-                                          "--frames",    "--scene",    "--manta",  "--control",
-                                          "--seed",      "--record",   "--replay", "--skill"};
+    static const char* const kValued[] = {"--resources",     "--data-dir", "--lang",   "--window",
+                                          "--frames",        "--scene",    "--manta",  "--control",
+                                          "--seed",          "--record",   "--replay", "--skill",
+                                          "--ranking-server"};
     return std::find(std::begin(kValued), std::end(kValued), flag) != std::end(kValued);
 }
 
@@ -145,6 +148,14 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
             o.recordFile = *value;
         } else if (flag == "--replay") {
             o.replayFile = *value;
+        } else if (flag == "--ranking-server") {
+            if (*value != "off" && !RankingClient::parseUrl(*value)) {
+                return fail(
+                    "--ranking-server takes http://HOST:PORT (or https://), or 'off', "
+                    "not '" +
+                    *value + "'");
+            }
+            o.rankingServer = *value;
         } else if (flag == "--skill") {
             if (*value != "novice" && *value != "good" && *value != "expert")
                 return fail("--skill must be 'novice', 'good' or 'expert', not '" + *value + "'");
@@ -218,6 +229,10 @@ std::string helpText() {
            "                    how well the autopilot plays (default: good)\n"
            "  --timings         print each start-up step's time and 'first frame: N ms';\n"
            "                    at the exit of a window's run, 'loops: N, over 16.7 ms: M'\n"
+           "  --ranking-server URL\n"
+           "                    the online ranking shared by every player, e.g.\n"
+           "                    http://ranking.example:8080 (remembered for later launches;\n"
+           "                    'off' goes back to this computer's board only)\n"
            "  --help            show this text and exit\n"
            "  --version         show the version and exit\n"
            "\n"

@@ -50,7 +50,13 @@ struct DesktopOptions {
     // --timings: the start-up steps and the first frame's time on the output, and
     // at the exit of a windowed run how many loop turns took over 16.7 ms.
     bool timings = false;
+    // --ranking-server URL: the online ranking service (http://HOST:PORT), remembered
+    // for later launches; "off" forgets it. Empty: the remembered one, if any.
+    std::string rankingServer;
 };
+
+// The settings-store key the ranking service's address is remembered under.
+inline constexpr const char* kRankingServerKey = "desktopRankingServer";
 
 // --control values as the game stores them.
 inline constexpr int kControlButtons = 0;

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ranking/Rules.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -103,9 +104,23 @@ bool readWholeFile(const std::string& path, std::vector<std::uint8_t>& out) {
 HostActivity::HostActivity(Settings settings) : settings_(std::move(settings)) {
     if (!settings_.opener) settings_.opener = spawnDetached;
     if (!settings_.clock) settings_.clock = systemTimestamp;
+    if (settings_.rankingServer.empty()) return;
+    if (const auto url = RankingClient::parseUrl(settings_.rankingServer)) {
+        OnlineRanking::Settings online;
+        online.server = *url;
+        online.dataDir = engine::FileUtils::getInstance().getWritablePath();
+        online.timeouts = settings_.rankingTimeouts;
+        online_ = std::make_unique<OnlineRanking>(std::move(online));
+    } else {
+        engine::log(
+            "Ranking: '%s' is not a ranking service address (http://HOST:PORT); "
+            "using this computer's board only",
+            printable(settings_.rankingServer).c_str());
+    }
 }
 
 HostActivity::~HostActivity() {
+    online_.reset();  // stops its worker before anything it reports to goes
     if (registered_) engine::JavaBridge::getInstance().unregisterClass(settings_.classPath);
     // No notices now: the director is gone. Openers still running are left to finish.
     for (const Opening& o : openers_) {
@@ -170,6 +185,8 @@ void HostActivity::signupAndSendRanking(const std::string& name, int score, int 
         if (result != RankingBoard::Submit::Refused) {
             engine::log("Ranking: '%s' sent %d to board %d (%s)", printable(name).c_str(), score,
                         board, result == RankingBoard::Submit::NewBest ? "new best" : "best kept");
+            // The service signs the name up with the first score it is sent.
+            queueOnline(board, score, name);
         }
     }
     answerSignup(signedUp);
@@ -198,17 +215,65 @@ void HostActivity::sendRanking(int score, int board) {
                     board);
         return;
     }
-    b.submit(board, player, score);
+    if (b.submit(board, player, score) != RankingBoard::Submit::Refused) {
+        queueOnline(board, score, player);
+    }
 }
 
-void HostActivity::showBoard(int board) {
+void HostActivity::queueOnline(int board, int score, const std::string& name) {
+    if (!online_) return;
+    if (!ranking::isValidScore(score)) {
+        engine::log(
+            "Ranking: score %d is outside what the online board takes (0..%lld); kept "
+            "on this computer only",
+            score, static_cast<long long>(ranking::kMaxScore));
+        return;
+    }
+    online_->queue(board, score, name);
+}
+
+RankingView HostActivity::localView(int board) {
     RankingBoard& b = this->board();
     RankingView view;
     view.board = board;
     view.top = b.top(board, 10);
     view.playerName = b.playerName();
     view.player = b.standing(board, view.playerName);
-    RankingOverlay::show(view);
+    return view;
+}
+
+void HostActivity::showBoard(int board) {
+    if (!online_) {
+        RankingOverlay::show(localView(board));
+        return;
+    }
+    RankingView loading;
+    loading.board = board;
+    loading.source = RankingSource::Loading;
+    RankingOverlay* shown = RankingOverlay::show(loading);
+    const int request = ++boardRequest_;
+    if (shown) shown->setTag(request);
+    online_->fetchBoard(board, [this, board, request](const OnlineRanking::Board& found) {
+        // Closed by the player, or replaced by a later call: nothing to fill in.
+        RankingOverlay* up = RankingOverlay::current();
+        if (!up || up->getTag() != request || request != boardRequest_) return;
+        RankingView view;
+        if (found.online) {
+            view.board = board;
+            view.source = RankingSource::Online;
+            view.top = found.top;
+            view.playerName = found.playerName;
+            view.player = found.player;
+        } else {
+            view = localView(board);
+            view.source = RankingSource::Offline;
+        }
+        RankingOverlay::show(view);
+    });
+}
+
+void HostActivity::update(float dtSec) {
+    if (online_) online_->update(dtSec);
 }
 
 // ---- Sharing ------------------------------------------------------------------------------

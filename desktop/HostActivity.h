@@ -16,11 +16,18 @@
 //                                                 system opener (xdg-open); a link that
 //                                                 cannot open shows the player a notice
 //
+// With an online ranking service set (Settings::rankingServer) every score still goes
+// to the local board, and is also queued for the service (OnlineRanking: outbox,
+// worker thread); the board shown is the service's, fetched off the main thread, or
+// the local one marked offline when the service cannot be reached.
+//
 // Register after the bridge is set up (a harness resets it) and before the game's
 // delegate starts; the methods are unregistered when the object goes. Main thread only.
 #pragma once
 
+#include "OnlineRanking.h"
 #include "RankingBoard.h"
+#include "RankingOverlay.h"
 
 #include <cstdint>
 #include <functional>
@@ -58,6 +65,10 @@ public:
         float noticeSec = 2.0f;
         // Seconds a notice of a page that did not open stays up (it says what to do).
         float problemNoticeSec = 4.0f;
+        // The online ranking service's base URL (http://HOST:PORT); empty: the local
+        // board only. One that does not parse is logged and the local board used.
+        std::string rankingServer;
+        RankingClient::Timeouts rankingTimeouts;
     };
 
     static constexpr const char* kOpenerProgram = "xdg-open";
@@ -93,6 +104,9 @@ public:
     // Collects openers that have finished; one that failed shows its notice. The
     // desktop loop calls it once per iteration; openBrowser and the destructor too.
     void pollOpeners();
+    // Once per frame, dtSec the frame's time: hands over what the online ranking's
+    // worker finished (a board to show) and runs its retries.
+    void update(float dtSec);
     // Openers started and not yet seen to finish.
     std::size_t openersRunning() const { return openers_.size(); }
 
@@ -108,9 +122,15 @@ public:
 
     // The board, opened in the writable path on first use.
     RankingBoard& board();
+    // The online ranking, null without a service.
+    OnlineRanking* onlineRanking() const { return online_.get(); }
 
 private:
     void showBoard(int board);
+    // The local board's view of board for the player signed up on it.
+    RankingView localView(int board);
+    // Puts score on the online board's way, when there is one.
+    void queueOnline(int board, int score, const std::string& name);
     // Calls the game's sign-up answer, if it registered one.
     void answerSignup(bool accepted);
     void showNotice(const std::string& text, float seconds);
@@ -125,6 +145,9 @@ private:
     Settings settings_;
     std::vector<Opening> openers_;
     std::unique_ptr<RankingBoard> board_;
+    std::unique_ptr<OnlineRanking> online_;
+    // Tells a fetched board from one asked for later: only the last is shown.
+    int boardRequest_ = 0;
     bool registered_ = false;
 };
 

@@ -26,6 +26,7 @@ constexpr float kTitleY = 808.0f;
 constexpr float kFirstRowY = 744.0f;
 constexpr float kRowStep = 42.0f;
 constexpr float kStatusY = 282.0f;
+constexpr float kSourceY = 245.0f;
 // The dialogs' colours: the dim of pnDim, navy ink, the secondary blue, the title white.
 constexpr engine::Color4F kDim(29 / 255.0f, 43 / 255.0f, 83 / 255.0f, 150 / 255.0f);
 constexpr engine::Color3B kInk{29, 43, 83};
@@ -100,12 +101,33 @@ std::string RankingOverlay::titleFor(int board) {
 
 std::string RankingOverlay::standingText(const std::optional<RankingStanding>& standing) {
     if (!standing) return japanese() ? "まだ順位がありません" : "Not ranked yet";
+    if (standing->total <= 0) {
+        return japanese() ? "あなたの順位: " + std::to_string(standing->rank) + "位"
+                          : "Your rank: " + std::to_string(standing->rank);
+    }
     if (japanese()) {
         return "あなたの順位: " + std::to_string(standing->total) + "人中 " +
                std::to_string(standing->rank) + "位";
     }
     return "Your rank: " + std::to_string(standing->rank) + " of " +
            std::to_string(standing->total);
+}
+
+std::string RankingOverlay::sourceText(RankingSource source) {
+    switch (source) {
+        case RankingSource::Local:
+            break;
+        case RankingSource::Loading:
+            return japanese() ? "オンラインランキングに接続中…"
+                              : "Connecting to the online ranking…";
+        case RankingSource::Online:
+            return japanese() ? "オンラインランキング（全プレイヤー）"
+                              : "Online ranking: every player";
+        case RankingSource::Offline:
+            return japanese() ? "オフライン — このコンピューターのスコアです"
+                              : "Offline \u2014 showing this computer's scores";
+    }
+    return {};
 }
 
 bool RankingOverlay::init(const RankingView& view) {
@@ -130,19 +152,30 @@ bool RankingOverlay::init(const RankingView& view) {
     addLabel("lbRankingTitle", titleFor(view.board), 26, Vec2(320, kTitleY), Vec2(0.5f, 0.5f))
         ->setColor(kWhite);
 
+    const bool loading = view.source == RankingSource::Loading;
     std::vector<RankingRow> rows;
-    for (int i = 0; i < kRows && i < static_cast<int>(view.top.size()); ++i) {
+    for (int i = 0; !loading && i < kRows && i < static_cast<int>(view.top.size()); ++i) {
         const RankingEntry& entry = view.top[static_cast<std::size_t>(i)];
-        rows.push_back({entry.rank, entry.name, entry.score,
-                        !view.playerName.empty() && entry.name == view.playerName});
+        bool isPlayer = !view.playerName.empty() && entry.name == view.playerName;
+        // Online others may share the name: only the row at the player's own place is theirs.
+        if (view.source == RankingSource::Online) {
+            isPlayer = isPlayer && view.player && view.player->rank == entry.rank &&
+                       view.player->score == entry.score;
+        }
+        rows.push_back({entry.rank, entry.name, entry.score, isPlayer});
     }
     addRows(rows);
-    if (rows.empty()) {
+    if (loading) {
+        addLabel("lbRankingEmpty", japanese() ? "読み込み中…" : "Loading…", 30, Vec2(320, 520),
+                 Vec2(0.5f, 0.5f))
+            ->setColor(kSoftInk);
+    } else if (rows.empty()) {
         addLabel("lbRankingEmpty", japanese() ? "まだスコアがありません" : "No scores yet", 30,
                  Vec2(320, 520), Vec2(0.5f, 0.5f))
             ->setColor(kInk);
     }
-    addStatusLine(standingText(view.player));
+    addStatusLine(loading ? std::string() : standingText(view.player));
+    if (view.source != RankingSource::Local) addSourceLine(sourceText(view.source));
     addLabel("lbRankingClose", japanese() ? "タップで閉じる" : "Tap anywhere to close", 20,
              Vec2(320, 212), Vec2(0.5f, 0.5f))
         ->setColor(kSoftInk);
@@ -184,6 +217,11 @@ void RankingOverlay::addStatusLine(const std::string& text) {
     rule->drawSegment(Vec2(70, kStatusY + 34), Vec2(570, kStatusY + 34), 1.5f, kRule);
     addChild(rule, -1);
     addLabel("lbRankingYou", text, 28, Vec2(320, kStatusY), Vec2(0.5f, 0.5f))->setColor(kPlayerInk);
+}
+
+void RankingOverlay::addSourceLine(const std::string& text) {
+    addLabel("lbRankingSource", text, 20, Vec2(320, kSourceY), Vec2(0.5f, 0.5f))
+        ->setColor(kSoftInk);
 }
 
 engine::Label* RankingOverlay::addLabel(const std::string& name, const std::string& text,

@@ -33,13 +33,27 @@ struct RankingRow {
     bool isPlayer = false;
 };
 
+// Where the board shown comes from.
+enum class RankingSource {
+    // This computer's board, no online service set (no source line).
+    Local,
+    // The online board is being fetched: no rows yet.
+    Loading,
+    // The online board, every player's best.
+    Online,
+    // The online service could not be reached: this computer's board, marked so.
+    Offline,
+};
+
 // What one showing of the board displays.
 struct RankingView {
     int board = 0;
+    RankingSource source = RankingSource::Local;
     std::vector<RankingEntry> top;
     // The signed-up player, "" when nobody signed up.
     std::string playerName;
-    // The player's place on this board, when they have a score on it.
+    // The player's place on this board, when they have a score on it (online the
+    // number of names is not known: total 0).
     std::optional<RankingStanding> player;
 };
 
@@ -59,8 +73,10 @@ public:
 
     // "Ranking", "Alice game ranking", "Ranking 7" (Japanese when the game language is).
     static std::string titleFor(int board);
-    // "Your rank: 3 of 12", or the not-ranked line.
+    // "Your rank: 3 of 12", or the not-ranked line ("Your rank: 3" when total is 0).
     static std::string standingText(const std::optional<RankingStanding>& standing);
+    // The line saying where the board comes from (lbRankingSource); "" for Local.
+    static std::string sourceText(RankingSource source);
 
     // Removes the overlay from the screen at once (also while the director is paused).
     void close();
@@ -77,6 +93,8 @@ private:
     void addRows(const std::vector<RankingRow>& rows);
     // The line under the list (lbRankingYou): the player's standing, or any status.
     void addStatusLine(const std::string& text);
+    // The small line under it, above the closing hint.
+    void addSourceLine(const std::string& text);
     void addTouchAndKeyShield();
 };
 

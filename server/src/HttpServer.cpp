@@ -27,6 +27,19 @@ std::string clientAddress(const httplib::Request& req, bool trustForwardedFor) {
     return req.remote_addr;
 }
 
+bool isOtherMethod(const std::string& method) {
+    static constexpr std::string_view kRouted[] = {"GET",    "HEAD",  "POST",   "PUT",
+                                                   "DELETE", "PATCH", "OPTIONS"};
+    if (method.empty() || method.size() > 20) return false;
+    for (const char c : method) {
+        if (c < 'A' || c > 'Z') return false;
+    }
+    for (const std::string_view routed : kRouted) {
+        if (method == routed) return false;
+    }
+    return true;
+}
+
 void send(const ApiResponse& answer, httplib::Response& res) {
     res.status = answer.status;
     for (const auto& [name, value] : answer.headers) res.set_header(name, value);
@@ -45,8 +58,9 @@ ApiResponse transportError(int status, const std::string& method) {
         default:
             break;
     }
-    // httplib knows these methods but routes none of them.
-    if (status == 400 && (method == "CONNECT" || method == "TRACE" || method == "PRI")) {
+    // A well-formed method httplib does not route (TRACE, CONNECT, an invented one)
+    // is refused before any handler, as a bad request: it is a method not allowed.
+    if (status == 400 && isOtherMethod(method)) {
         return errorResponse(405, "method_not_allowed", "the API answers GET and POST");
     }
     return errorResponse(status >= 400 && status < 600 ? status : 400, "bad_request",

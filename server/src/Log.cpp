@@ -19,7 +19,19 @@ std::function<void(const std::string&)>& logSink() {
 
 }  // namespace
 
-void logLine(const std::string& line) {
+void logLine(const std::string& text) {
+    // One line per event, whatever the message holds (libpq's span several).
+    std::string line;
+    line.reserve(text.size());
+    for (const char c : text) {
+        const bool control = static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+        if (!control) {
+            line += c;
+        } else if (!line.empty() && line.back() != ' ') {
+            line += ' ';
+        }
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
     const std::lock_guard lock(logMutex());
     if (logSink()) {
         logSink()(line);

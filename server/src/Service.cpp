@@ -150,7 +150,9 @@ Service::Service(Store& store, ServiceOptions options)
       options_(std::move(options)),
       perAddress_(options_.ratePerAddress, std::chrono::minutes(1), options_.rateKeys),
       perToken_(options_.ratePerToken, std::chrono::minutes(1), options_.rateKeys),
-      signups_(options_.signupsPerAddress, std::chrono::hours(1), options_.rateKeys) {}
+      signups_(options_.signupsPerAddress, std::chrono::hours(1), options_.rateKeys) {
+    if (!options_.clock) options_.clock = ServiceOptions().clock;
+}
 
 ApiResponse Service::handle(const ApiRequest& request) {
     try {

@@ -5,12 +5,14 @@
 #include "DesktopOptions.h"
 #include "ScreenRegistry.h"
 
+#include <engine/base/Log.h>
 #include <engine/core/Application.h>
 #include <engine/core/Director.h>
 #include <engine/scene/Scene.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -92,6 +94,12 @@ TEST(DesktopOptions, ArgumentListsParseToTheirOptions) {
              o.timings = true;
              o.frames = 5;
          })},
+        {{"--ranking-server", "http://127.0.0.1:8080"},
+         DesktopCommand::Run,
+         with([](DesktopOptions& o) { o.rankingServer = "http://127.0.0.1:8080"; })},
+        {{"--ranking-server=https://ranking.example", "--ranking-server=off"},
+         DesktopCommand::Run,
+         with([](DesktopOptions& o) { o.rankingServer = "off"; })},
         // Help and version win over whatever follows.
         {{"--help", "--nope"}, DesktopCommand::Help, {}},
         {{"-h"}, DesktopCommand::Help, {}},
@@ -117,6 +125,7 @@ TEST(DesktopOptions, ArgumentListsParseToTheirOptions) {
         EXPECT_EQ(got.manta, want.manta);
         EXPECT_EQ(got.controlType, want.controlType);
         EXPECT_EQ(got.timings, want.timings);
+        EXPECT_EQ(got.rankingServer, want.rankingServer);
     }
 }
 
@@ -158,6 +167,12 @@ TEST(DesktopOptions, BadArgumentListsGiveAClearError) {
         {{"--control", "slide"}, "--control must be 'buttons' or 'slider', not 'slide'"},
         {{"--control", "1"}, "--control must be 'buttons' or 'slider'"},
         {{"--control="}, "'--control' needs a value"},
+        {{"--ranking-server"}, "'--ranking-server' needs a value"},
+        {{"--ranking-server", "ranking.example:8080"},
+         "--ranking-server takes http://HOST:PORT (or https://), or 'off', not "
+         "'ranking.example:8080'"},
+        {{"--ranking-server", "http://host:99999"}, "--ranking-server takes http://HOST:PORT"},
+        {{"--ranking-server", "Off"}, "--ranking-server takes http://HOST:PORT"},
     };
     for (const BadCase& c : cases) {
         const auto parsed = parseCommandLine(c.args);
@@ -173,7 +188,7 @@ TEST(DesktopOptions, HelpTextListsEveryFlag) {
     for (const char* flag :
          {"--resources DIR", "--data-dir DIR", "--lang ja|en", "--window WxH", "--fullscreen",
           "--headless", "--frames N", "--disable-sound", "--scene NAME", "--manta ID",
-          "--control buttons|slider", "--timings", "--help", "--version"}) {
+          "--control buttons|slider", "--timings", "--ranking-server URL", "--help", "--version"}) {
         EXPECT_NE(help.find(flag), std::string::npos) << "help lacks " << flag;
     }
 }
@@ -292,6 +307,43 @@ TEST(DesktopOptions, TheGameOptionsHookRunsAfterStartUpAndItsRefusalIsAUsageErro
         std::error_code ec;
         std::filesystem::remove_all(dataDir, ec);
     }
+}
+
+TEST(DesktopOptions, TheRankingServerIsRememberedForLaterLaunchesAndOffForgetsIt) {
+    std::string dataDir =
+        (std::filesystem::temp_directory_path() / "bellory-server-XXXXXX").string();
+    ASSERT_NE(mkdtemp(dataDir.data()), nullptr);
+    // Nothing listens there: the start's flush fails at once and the score-less run goes on.
+    const std::string url = "http://127.0.0.1:9";
+    struct Launch {
+        std::string flag;
+        bool online;
+    };
+    const Launch launches[] = {{url, true}, {"", true}, {"off", false}, {"", false}};
+    std::vector<std::string> lines;
+    const int sink = engine::addLogSink([&lines](std::string_view l) { lines.emplace_back(l); });
+    for (const Launch& launch : launches) {
+        lines.clear();
+        desktop::ScreenRegistry screens;
+        screens.add("probe", "an empty screen", [] { return engine::Scene::create(); });
+        DesktopOptions options;
+        options.headless = true;
+        options.frames = 2;
+        options.dataDir = dataDir;
+        options.scene = "probe";
+        options.rankingServer = launch.flag;
+        std::vector<std::string> order;
+        OrderDelegate game(order);
+        desktop::DesktopHost host(options, screens, dataDir);
+        EXPECT_EQ(host.run(game), 0);
+        const bool online = std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.find("Ranking: online board at " + url) != std::string::npos;
+        });
+        EXPECT_EQ(online, launch.online) << "launch with '" << launch.flag << "'";
+    }
+    engine::removeLogSink(sink);
+    std::error_code ec;
+    std::filesystem::remove_all(dataDir, ec);
 }
 
 }  // namespace

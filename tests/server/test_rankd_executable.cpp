@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <chrono>
 #include <fcntl.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -163,11 +166,40 @@ TEST(RankdExecutable, ServesOnTheAnnouncedPortAndStopsCleanlyOnSigterm) {
     }
 }
 
+// A port another socket holds, for as long as the object lives.
+class TakenPort {
+public:
+    TakenPort() {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            listen(fd_, 1) != 0 ||
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            ADD_FAILURE() << "cannot hold a port";
+        }
+        port_ = ntohs(address.sin_port);
+    }
+    ~TakenPort() { close(fd_); }
+    TakenPort(const TakenPort&) = delete;
+    TakenPort& operator=(const TakenPort&) = delete;
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
 TEST(RankdExecutable, AWrongCommandLineOrDatabaseSaysWhyAndExitsWithoutServing) {
+    const auto db = makeTestDatabase(Backend::Sqlite);
+    const TakenPort taken;
+    const std::string takenAddress = "127.0.0.1:" + std::to_string(taken.port());
     struct Case {
         std::vector<std::string> args;
         int exitCode;
-        const char* says;
+        std::string says;
     };
     for (const Case& c : {
              Case{{}, 2, "--db URL is required"},
@@ -182,6 +214,9 @@ TEST(RankdExecutable, AWrongCommandLineOrDatabaseSaysWhyAndExitsWithoutServing) 
                   "unknown option --verbose"},
              Case{{"--db", "mysql://root:hunter2@db/rank"}, 1, "cannot open the store"},
              Case{{"--db", "sqlite:/proc/no/such/folder/rank.sqlite"}, 1, "cannot open the store"},
+             Case{{"--db", db->url(), "--listen", takenAddress},
+                  1,
+                  "cannot listen on " + takenAddress},
          }) {
         std::string line;
         for (const std::string& arg : c.args) line += arg + " ";

@@ -66,7 +66,21 @@ protected:
     std::vector<std::string> log_;
 };
 
-TEST_F(ServiceApi, PlayersSignUpSubmitAndReadTheBoards) {
+// The API paths whose answers come from the store, over each back end (PostgreSQL
+// when a test cluster is configured).
+class ServiceOnEachStore : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override {
+        db_ = makeTestDatabase(GetParam());
+        if (!db_) GTEST_SKIP() << kPostgresSkipHint;
+        store_ = db_->open();
+    }
+
+    std::unique_ptr<TestDatabase> db_;
+    std::unique_ptr<Store> store_;
+};
+
+TEST_P(ServiceOnEachStore, PlayersSignUpSubmitAndReadTheBoards) {
     LiveService service(*store_);
     const Answer health = service.get("/healthz");
     EXPECT_EQ(health.status, 200);
@@ -108,7 +122,7 @@ TEST_F(ServiceApi, PlayersSignUpSubmitAndReadTheBoards) {
     EXPECT_EQ(absent.errorCode(), "not_found");
 }
 
-TEST_F(ServiceApi, ARepeatedSubmissionIdCountsOnce) {
+TEST_P(ServiceOnEachStore, ARepeatedSubmissionIdCountsOnce) {
     LiveService service(*store_);
     const auto [kuma, kumaToken] = service.signUp("kuma");
     const auto [usagi, usagiToken] = service.signUp("usagi");
@@ -129,7 +143,7 @@ TEST_F(ServiceApi, ARepeatedSubmissionIdCountsOnce) {
               R"({"best":900,"rank":1})");
 }
 
-TEST_F(ServiceApi, NamesAreStoredVerbatimOrRefusedByTheSharedRule) {
+TEST_P(ServiceOnEachStore, NamesAreStoredVerbatimOrRefusedByTheSharedRule) {
     LiveService service(*store_);
     std::string longest;
     for (int i = 0; i < ranking::kMaxNameLength; ++i) longest += "あ";
@@ -172,6 +186,13 @@ TEST_F(ServiceApi, NamesAreStoredVerbatimOrRefusedByTheSharedRule) {
         EXPECT_NE(answer.body.find(*why), std::string::npos) << answer.body;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, ServiceOnEachStore,
+                         ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         [](const auto& info) { return backendName(info.param); });
+
+// Binary bytes with NULs in them, ending as a request head would.
+constexpr char kTlsHello[] = "\x16\x03\x01\x00\xa5\x01\x00\x00\xa1\x03\x03\r\n\r\n";
 
 TEST_F(ServiceApi, HostileRequestsGetAJsonErrorAndLeaveTheServiceHealthy) {
     LiveService service(*store_);
@@ -300,8 +321,9 @@ TEST_F(ServiceApi, HostileRequestsGetAJsonErrorAndLeaveTheServiceHealthy) {
         {"POST the top", request("POST", "/v1/boards/0/top", "{}"), 405, "method_not_allowed"},
         {"POST health", request("POST", "/healthz", "{}"), 405, "method_not_allowed"},
         {"TRACE", request("TRACE", "/healthz", ""), 405, "method_not_allowed"},
-        {"an invented method", request("BREW", "/healthz", ""), 400, "bad_request"},
-        {"not HTTP", std::string("\x16\x03\x01\x00\xa5\x01\x00\x00\xa1\x03\x03\r\n\r\n", 17), 400,
+        {"an invented method", request("BREW", "/healthz", ""), 405, "method_not_allowed"},
+        {"a lowercase method", request("get", "/healthz", ""), 400, "bad_request"},
+        {"not HTTP (the start of a TLS hello)", std::string(kTlsHello, sizeof kTlsHello - 1), 400,
          "bad_request"},
     };
     for (const Case& c : cases) {
@@ -410,7 +432,7 @@ public:
     bool healthy() override { throw gone(); }
 
 private:
-    static StoreError gone() { return StoreError("the database closed the connection"); }
+    static StoreError gone() { return StoreError("the database closed the connection\n\tretry"); }
 };
 
 TEST_F(ServiceApi, AStoreThatDoesNotAnswerGives503AndALogLine) {
@@ -428,7 +450,8 @@ TEST_F(ServiceApi, AStoreThatDoesNotAnswerGives503AndALogLine) {
         EXPECT_EQ(answer.status, 503) << answer.body;
         EXPECT_EQ(answer.errorCode(), "store_unavailable") << answer.body;
     }
-    EXPECT_NE(logText().find("the database closed the connection"), std::string::npos) << logText();
+    EXPECT_NE(logText().find("the database closed the connection retry\n"), std::string::npos)
+        << "one line per error: " << logText();
 }
 
 }  // namespace

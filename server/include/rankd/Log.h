@@ -7,7 +7,8 @@
 
 namespace rankd {
 
-void logLine(const std::string& line);
+// Control characters (a message's own line breaks) become spaces: one event, one line.
+void logLine(const std::string& text);
 
 // Where lines go instead of stderr (tests read them); nullptr goes back to stderr.
 void setLogSink(std::function<void(const std::string&)> sink);

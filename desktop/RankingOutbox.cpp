@@ -1,0 +1,216 @@
+#include "RankingOutbox.h"
+
+#include <engine/base/Log.h>
+#include <engine/platform/DatabaseFile.h>
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <sys/random.h>
+#include <utility>
+
+namespace desktop {
+
+namespace {
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS outbox ("
+    // Order of writing: entries are sent oldest first.
+    "  seq INTEGER PRIMARY KEY AUTOINCREMENT,"
+    "  id TEXT NOT NULL UNIQUE,"
+    "  service TEXT NOT NULL,"
+    "  board INTEGER NOT NULL,"
+    "  score INTEGER NOT NULL,"
+    "  name TEXT NOT NULL);";
+
+// A statement for one call, finalized when the scope ends.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) {
+        if (db) sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    sqlite3_stmt* get() const { return stmt_; }
+    explicit operator bool() const { return stmt_ != nullptr; }
+    void bind(int index, const std::string& text) {
+        sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
+                          SQLITE_TRANSIENT);
+    }
+    void bind(int index, long long value) { sqlite3_bind_int64(stmt_, index, value); }
+    std::string text(int column) const {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+        return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
+                 : std::string();
+    }
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+bool exists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+
+// 16 bytes from the kernel's generator; std::random_device should it be unavailable.
+void randomBytes(unsigned char (&bytes)[16]) {
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n > 0) {
+            got += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno != EINTR) {
+            break;
+        }
+    }
+    if (got == sizeof bytes) return;
+    std::random_device device;
+    for (unsigned char& b : bytes) b = static_cast<unsigned char>(device());
+}
+
+}  // namespace
+
+RankingOutbox::RankingOutbox(std::string filePath) : filePath_(std::move(filePath)) {
+    std::string why;
+    bool corrupt = false;
+    if (tryOpen(filePath_, why, corrupt)) {
+        persistent_ = filePath_ != ":memory:";
+        return;
+    }
+    if (corrupt) {
+        const std::string aside = engine::moveDatabaseAside(filePath_);
+        if (!aside.empty()) {
+            engine::log(
+                "Ranking: outbox '%s' was unusable (%s); moved it to '%s' and started a fresh "
+                "outbox",
+                filePath_.c_str(), why.c_str(), aside.c_str());
+            if (tryOpen(filePath_, why, corrupt)) {
+                persistent_ = true;
+                return;
+            }
+        } else {
+            why += "; it could not be moved aside";
+        }
+    }
+    engine::log(
+        "Ranking: cannot open outbox '%s' (%s); scores waiting to be sent are kept in memory "
+        "only",
+        filePath_.c_str(), why.c_str());
+    if (!tryOpen(":memory:", why, corrupt)) {
+        engine::log("Ranking: even an in-memory outbox failed (%s); nothing is sent", why.c_str());
+    }
+}
+
+RankingOutbox::~RankingOutbox() { closeDb(); }
+
+bool RankingOutbox::tryOpen(const std::string& path, std::string& why, bool& corrupt) {
+    corrupt = false;
+    if (path != ":memory:" && exists(path) && !engine::checkDatabaseFile(path, why, corrupt)) {
+        return false;
+    }
+    int rc =
+        sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    auto fail = [&] {
+        why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+        corrupt = engine::isCorruptDatabaseCode(rc);
+        closeDb();
+        return false;
+    };
+    if (rc != SQLITE_OK) return fail();
+    sqlite3_busy_timeout(db_, 2000);
+    rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr,
+                      nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return fail();
+    // A table of the same name but another layout: not an outbox of ours.
+    Statement probe(db_, "SELECT seq, id, service, board, score, name FROM outbox LIMIT 0");
+    if (!probe) {
+        fail();
+        corrupt = true;
+        return false;
+    }
+    return true;
+}
+
+void RankingOutbox::closeDb() {
+    if (db_) sqlite3_close_v2(db_);
+    db_ = nullptr;
+}
+
+std::optional<std::string> RankingOutbox::add(const std::string& service, int board,
+                                              long long score, const std::string& name) {
+    std::lock_guard lock(mutex_);
+    const std::string id = newId();
+    Statement insert(db_,
+                     "INSERT INTO outbox(id, service, board, score, name) VALUES(?1, ?2, ?3, ?4, "
+                     "?5)");
+    if (insert) {
+        insert.bind(1, id);
+        insert.bind(2, service);
+        insert.bind(3, static_cast<long long>(board));
+        insert.bind(4, score);
+        insert.bind(5, name);
+        if (sqlite3_step(insert.get()) == SQLITE_DONE) return id;
+    }
+    engine::log("Ranking: score %lld for board %d could not be kept for sending: %s", score, board,
+                db_ ? sqlite3_errmsg(db_) : "no outbox");
+    return std::nullopt;
+}
+
+std::vector<RankingOutbox::Entry> RankingOutbox::pending(const std::string& service, int limit) {
+    std::lock_guard lock(mutex_);
+    std::vector<Entry> entries;
+    Statement select(db_,
+                     "SELECT id, board, score, name FROM outbox WHERE service = ?1 ORDER BY seq "
+                     "LIMIT ?2");
+    if (!select) return entries;
+    select.bind(1, service);
+    select.bind(2, static_cast<long long>(limit));
+    while (sqlite3_step(select.get()) == SQLITE_ROW) {
+        entries.push_back(Entry{select.text(0), sqlite3_column_int(select.get(), 1),
+                                sqlite3_column_int64(select.get(), 2), select.text(3)});
+    }
+    return entries;
+}
+
+int RankingOutbox::count(const std::string& service) {
+    std::lock_guard lock(mutex_);
+    Statement select(db_, "SELECT COUNT(*) FROM outbox WHERE service = ?1");
+    if (!select) return 0;
+    select.bind(1, service);
+    return sqlite3_step(select.get()) == SQLITE_ROW ? sqlite3_column_int(select.get(), 0) : 0;
+}
+
+void RankingOutbox::remove(const std::string& id) {
+    std::lock_guard lock(mutex_);
+    Statement erase(db_, "DELETE FROM outbox WHERE id = ?1");
+    if (!erase) return;
+    erase.bind(1, id);
+    if (sqlite3_step(erase.get()) != SQLITE_DONE) {
+        engine::log("Ranking: could not take %s out of the outbox: %s", id.c_str(),
+                    sqlite3_errmsg(db_));
+    }
+}
+
+std::string RankingOutbox::newId() {
+    unsigned char bytes[16];
+    randomBytes(bytes);
+    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4
+    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // the RFC 4122 variant
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string id;
+    id.reserve(36);
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) id += '-';
+        id += kHex[bytes[i] >> 4];
+        id += kHex[bytes[i] & 0xF];
+    }
+    return id;
+}
+
+}  // namespace desktop
