@@ -5,6 +5,9 @@
 // beyond that waits for a free one. A connection that breaks is dropped, and the
 // next call opens a new one, so the store recovers when the database comes back.
 //
+// Reads are single statements outside a transaction (one snapshot each, and no
+// BEGIN and COMMIT round trips); writes are transactions.
+//
 // The connection URI may carry a password: it never goes into a message, and the
 // server's own messages are scrubbed of it too.
 #include <condition_variable>
@@ -127,7 +130,7 @@ public:
 
     std::optional<std::int64_t> playerByTokenHash(const std::string& tokenHash) override {
         return Lease(*this).run([&](pqxx::connection& c) -> std::optional<std::int64_t> {
-            pqxx::read_transaction w(c);
+            pqxx::nontransaction w(c);
             const auto r = w.exec_prepared("by_token", tokenHash);
             if (r.empty()) return std::nullopt;
             return r[0][0].as<std::int64_t>();
@@ -136,7 +139,7 @@ public:
 
     std::optional<std::string> playerName(std::int64_t player) override {
         return Lease(*this).run([&](pqxx::connection& c) -> std::optional<std::string> {
-            pqxx::read_transaction w(c);
+            pqxx::nontransaction w(c);
             const auto r = w.exec_prepared("name", player);
             if (r.empty()) return std::nullopt;
             return r[0][0].as<std::string>();
@@ -169,7 +172,7 @@ public:
         std::vector<TopEntry> entries;
         if (limit <= 0) return entries;
         return Lease(*this).run([&](pqxx::connection& c) {
-            pqxx::read_transaction w(c);
+            pqxx::nontransaction w(c);
             for (const auto& row : w.exec_prepared("top", board, limit)) {
                 TopEntry e;
                 e.score = row[0].as<std::int64_t>();
@@ -186,7 +189,7 @@ public:
 
     std::optional<Standing> standing(int board, std::int64_t player) override {
         return Lease(*this).run([&](pqxx::connection& c) -> std::optional<Standing> {
-            pqxx::read_transaction w(c);
+            pqxx::nontransaction w(c);
             const auto r = w.exec_prepared("standing", board, player);
             if (r.empty()) return std::nullopt;
             return Standing{r[0][1].as<std::int64_t>(), r[0][0].as<std::int64_t>()};
