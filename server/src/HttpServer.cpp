@@ -1,3 +1,5 @@
+#include <sys/socket.h>
+
 #include <exception>
 #include <httplib.h>
 #include <rankd/HttpServer.h>
@@ -12,6 +14,9 @@ namespace {
 constexpr const char* kJson = "application/json";
 // Of a body over the limit, read and thrown away before the connection is cut.
 constexpr std::size_t kMaxDroppedBytes = 64 * 1024;
+// Connections the kernel holds before they are taken: httplib listens with 5, and a
+// burst of new clients past that loses its SYNs and waits a second to retry.
+constexpr int kListenBacklog = 1024;
 
 std::string clientAddress(const httplib::Request& req, bool trustForwardedFor) {
     if (trustForwardedFor) {
@@ -86,6 +91,13 @@ void HttpServer::install() {
     // httplib writes an answer's head and body apart: with Nagle on, the body waits
     // for the client's delayed ACK, 40 ms on every answer.
     server.set_tcp_nodelay(true);
+    // SO_REUSEADDR lets a restart bind past old connections in TIME_WAIT. httplib's own
+    // default adds SO_REUSEPORT, with which a second service would share the port unnoticed.
+    server.set_socket_options([this](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        listenSocket_ = sock;
+    });
     server.set_read_timeout(options_.readTimeout);
     server.set_write_timeout(options_.writeTimeout);
     server.set_keep_alive_timeout(options_.keepAliveTimeout.count());
@@ -173,7 +185,12 @@ int HttpServer::bind(const std::string& host, int port) {
     const int bound = port == 0                           ? server_->bind_to_any_port(host)
                       : server_->bind_to_port(host, port) ? port
                                                           : -1;
-    if (bound < 0) logLine("cannot listen on " + host + ":" + std::to_string(port));
+    if (bound < 0) {
+        logLine("cannot listen on " + host + ":" + std::to_string(port));
+        return bound;
+    }
+    // Listening again on the bound socket only widens its queue.
+    if (::listen(listenSocket_, kListenBacklog) != 0) logLine("could not widen the listen queue");
     return bound;
 }
 

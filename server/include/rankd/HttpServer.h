@@ -53,6 +53,8 @@ private:
     Service& service_;
     HttpOptions options_;
     std::unique_ptr<httplib::Server> server_;
+    // The listening socket, as httplib made it (set while binding).
+    int listenSocket_ = -1;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> running_{false};
 };
