@@ -13,6 +13,8 @@
 // RANK_LOAD_KEEP=1 keeps the temporary folder (the services' logs) for a look after.
 #include "RankdProcess.h"
 
+#include <httplib.h>
+#include <pqxx/pqxx>
 #include <rapidjson/document.h>
 #include <sqlite3.h>
 
@@ -23,9 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <httplib.h>
 #include <memory>
-#include <pqxx/pqxx>
 #include <random>
 #include <sstream>
 #include <string>

@@ -9,6 +9,7 @@
 #include <engine/platform/JavaBridge.h>
 #include <engine/scene/DrawNode.h>
 #include <engine/scene/Label.h>
+#include <ranking/Rules.h>
 
 #include <cctype>
 #include <cerrno>
@@ -18,7 +19,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <ranking/Rules.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>

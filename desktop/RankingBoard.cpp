@@ -2,12 +2,12 @@
 
 #include <engine/base/Log.h>
 #include <engine/platform/DatabaseFile.h>
+#include <ranking/Rules.h>
 
 #include <sqlite3.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <ranking/Rules.h>
 #include <utility>
 
 namespace desktop {

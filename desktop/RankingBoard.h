@@ -16,8 +16,9 @@
 // used gives a board in memory for the session. Both are logged.
 #pragma once
 
-#include <optional>
 #include <ranking/Rules.h>
+
+#include <optional>
 #include <string>
 #include <vector>
 

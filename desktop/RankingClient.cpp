@@ -1,5 +1,8 @@
 #include "RankingClient.h"
 
+#include <ranking/Rules.h>
+
+#include <httplib.h>
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
@@ -7,8 +10,6 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <httplib.h>
-#include <ranking/Rules.h>
 
 namespace desktop {
 

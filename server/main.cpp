@@ -3,15 +3,16 @@
 // Opens the store, binds, prints "listening on ADDRESS:PORT" on stdout (tests and
 // the bench wait for it), serves until SIGTERM or SIGINT, then finishes the
 // requests in flight and exits 0.
-#include <cstdio>
-#include <exception>
-#include <memory>
-#include <pthread.h>
 #include <rankd/HttpServer.h>
 #include <rankd/Log.h>
 #include <rankd/Options.h>
 #include <rankd/Service.h>
 #include <rankd/Store.h>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <pthread.h>
 #include <signal.h>
 #include <string>
 #include <thread>

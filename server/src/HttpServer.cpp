@@ -1,10 +1,11 @@
-#include <sys/socket.h>
-
-#include <exception>
-#include <httplib.h>
 #include <rankd/HttpServer.h>
 #include <rankd/Log.h>
+
+#include <httplib.h>
+
+#include <exception>
 #include <string_view>
+#include <sys/socket.h>
 #include <thread>
 
 namespace rankd {

@@ -1,6 +1,7 @@
+#include <rankd/Log.h>
+
 #include <cstdio>
 #include <mutex>
-#include <rankd/Log.h>
 #include <utility>
 
 namespace rankd {

@@ -1,4 +1,5 @@
 #include <rankd/Store.h>
+
 #include <string_view>
 
 namespace rankd {

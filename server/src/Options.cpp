@@ -1,8 +1,9 @@
+#include <rankd/Options.h>
+
 #include <algorithm>
 #include <charconv>
 #include <iterator>
 #include <limits>
-#include <rankd/Options.h>
 
 namespace rankd {
 

@@ -10,10 +10,12 @@
 //
 // The connection URI may carry a password: it never goes into a message, and the
 // server's own messages are scrubbed of it too.
+#include <rankd/Store.h>
+
+#include <pqxx/pqxx>
+
 #include <condition_variable>
 #include <mutex>
-#include <pqxx/pqxx>
-#include <rankd/Store.h>
 #include <utility>
 
 namespace rankd {

@@ -1,6 +1,7 @@
+#include <rankd/RateLimiter.h>
+
 #include <algorithm>
 #include <cmath>
-#include <rankd/RateLimiter.h>
 
 namespace rankd {
 

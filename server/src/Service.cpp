@@ -1,3 +1,8 @@
+#include <rankd/Log.h>
+#include <rankd/Service.h>
+#include <rankd/Tokens.h>
+#include <ranking/Rules.h>
+
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 #include <rapidjson/stringbuffer.h>
@@ -7,10 +12,6 @@
 #include <charconv>
 #include <exception>
 #include <optional>
-#include <rankd/Log.h>
-#include <rankd/Service.h>
-#include <rankd/Tokens.h>
-#include <ranking/Rules.h>
 #include <string_view>
 
 namespace rankd {

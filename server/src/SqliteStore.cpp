@@ -8,11 +8,12 @@
 // a connection of their own from a small pool and, thanks to WAL, never wait
 // for the writer. The busy timeout only matters when another process holds
 // the file.
+#include <rankd/Store.h>
+
 #include <sqlite3.h>
 
 #include <condition_variable>
 #include <mutex>
-#include <rankd/Store.h>
 #include <string_view>
 #include <utility>
 

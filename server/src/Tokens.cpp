@@ -1,7 +1,9 @@
-#include <array>
+#include <rankd/Tokens.h>
+
 #include <openssl/evp.h>
 #include <openssl/rand.h>
-#include <rankd/Tokens.h>
+
+#include <array>
 #include <stdexcept>
 
 namespace rankd {

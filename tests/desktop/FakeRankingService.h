@@ -5,12 +5,12 @@
 // token (as a service on a new database would).
 #pragma once
 
+#include <httplib.h>
 #include <rapidjson/document.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <httplib.h>
 #include <map>
 #include <mutex>
 #include <set>

@@ -3,15 +3,16 @@
 // through httplib's client or as raw bytes for what no client would send.
 #pragma once
 
+#include <rankd/HttpServer.h>
+#include <rankd/Service.h>
+#include <rankd/Store.h>
+
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
 #include <atomic>
 #include <chrono>
 #include <map>
-#include <rankd/HttpServer.h>
-#include <rankd/Service.h>
-#include <rankd/Store.h>
 #include <string>
 #include <thread>
 

@@ -1,8 +1,9 @@
 #include "TestDatabases.h"
 
+#include <pqxx/pqxx>
+
 #include <cstdlib>
 #include <filesystem>
-#include <pqxx/pqxx>
 #include <random>
 #include <stdexcept>
 #include <system_error>

@@ -3,8 +3,9 @@
 // BELLORY_TEST_POSTGRES_URL names (tools/test.sh starts one) and dropped after.
 #pragma once
 
-#include <memory>
 #include <rankd/Store.h>
+
+#include <memory>
 #include <string>
 
 namespace rankd::testing {

@@ -2,6 +2,9 @@
 // burst of new clients is queued by the kernel instead of dropped.
 #include "TestDatabases.h"
 
+#include <rankd/HttpServer.h>
+#include <rankd/Service.h>
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -9,8 +12,6 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <rankd/HttpServer.h>
-#include <rankd/Service.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>

@@ -1,7 +1,8 @@
 // Which store a database URL opens, and what a wrong URL is told.
+#include <rankd/Store.h>
+
 #include <gtest/gtest.h>
 
-#include <rankd/Store.h>
 #include <string>
 
 namespace {

@@ -6,13 +6,13 @@
 #include "TestDatabases.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <rapidjson/document.h>
 
 #include <arpa/inet.h>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <httplib.h>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>

@@ -5,12 +5,13 @@
 #include "TestDatabases.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <rapidjson/document.h>
 
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
-#include <httplib.h>
+#include <iostream>
 #include <map>
 #include <mutex>
 #include <random>
@@ -144,6 +145,9 @@ TEST_P(RankdKill, EveryAcknowledgedScoreSurvivesAKill9) {
         for (auto& thread : clients) thread.join();
     }
     ASSERT_GT(acked.size(), 20u) << "too little load before the kill to check anything";
+    // The figure docs/benchmarks.md quotes.
+    std::cout << rankd::testing::backendName(GetParam()) << ": killed after " << acked.size()
+              << " acknowledged submits of " << kClients << " clients\n";
 
     RankdProcess service(BELLORY_RANKD, serviceArgs(db->url()), log);
     std::map<std::int64_t, std::int64_t> highestAcked;

@@ -1,7 +1,7 @@
 // The token buckets behind the rate limits, stepped by hand.
-#include <gtest/gtest.h>
-
 #include <rankd/RateLimiter.h>
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -3,6 +3,11 @@
 #include "ServiceHarness.h"
 #include "TestDatabases.h"
 
+#include <rankd/Log.h>
+#include <rankd/Store.h>
+#include <rankd/Tokens.h>
+#include <ranking/Rules.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,10 +15,6 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
-#include <rankd/Log.h>
-#include <rankd/Store.h>
-#include <rankd/Tokens.h>
-#include <ranking/Rules.h>
 #include <string>
 #include <vector>
 

@@ -2,6 +2,8 @@
 // each case on a fresh database.
 #include "TestDatabases.h"
 
+#include <rankd/Store.h>
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -11,7 +13,6 @@
 #include <iterator>
 #include <map>
 #include <random>
-#include <rankd/Store.h>
 #include <thread>
 
 namespace {

@@ -5,11 +5,12 @@
 // handler lets out. Everything it answers is JSON in the Service's error shape.
 #pragma once
 
+#include <rankd/Service.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <memory>
-#include <rankd/Service.h>
 #include <string>
 
 namespace httplib {

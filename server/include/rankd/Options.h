@@ -1,9 +1,10 @@
 // bellory-rankd's command line.
 #pragma once
 
-#include <optional>
 #include <rankd/HttpServer.h>
 #include <rankd/Service.h>
+
+#include <optional>
 #include <string>
 #include <vector>
 

@@ -7,12 +7,13 @@
 // store_unavailable, anything else 500 internal, both logged.
 #pragma once
 
+#include <rankd/RateLimiter.h>
+#include <rankd/Store.h>
+
 #include <chrono>
 #include <cstddef>
 #include <functional>
 #include <map>
-#include <rankd/RateLimiter.h>
-#include <rankd/Store.h>
 #include <string>
 #include <utility>
 #include <vector>
