@@ -1,13 +1,13 @@
 #include "RankingBoard.h"
 
+#include "LocalDatabase.h"
+
 #include <engine/base/Log.h>
-#include <engine/platform/DatabaseFile.h>
 #include <ranking/Rules.h>
 
 #include <sqlite3.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <utility>
 
 namespace desktop {
@@ -25,11 +25,6 @@ constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS player ("
     "  id INTEGER PRIMARY KEY CHECK (id = 1),"
     "  name TEXT NOT NULL);";
-
-bool exists(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::exists(path, ec);
-}
 
 // Resets and unbinds a statement when the scope ends, so none stays mid-step.
 class StatementScope {
@@ -60,63 +55,18 @@ std::string columnText(sqlite3_stmt* stmt, int column) {
 }  // namespace
 
 RankingBoard::RankingBoard(std::string filePath) : filePath_(std::move(filePath)) {
-    std::string why;
-    bool corrupt = false;
-    if (tryOpen(filePath_, why, corrupt)) {
-        persistent_ = filePath_ != ":memory:";
-        return;
-    }
-    if (corrupt) {
-        const std::string aside = moveAside();
-        if (!aside.empty()) {
-            engine::log(
-                "Ranking: board '%s' was unusable (%s); moved it to '%s' and started a "
-                "fresh board",
-                filePath_.c_str(), why.c_str(), aside.c_str());
-            if (tryOpen(filePath_, why, corrupt)) {
-                persistent_ = true;
-                return;
-            }
-        } else {
-            why += "; it could not be moved aside";
-        }
-    }
-    engine::log(
-        "Ranking: cannot open board '%s' (%s); scores of this session are kept in "
-        "memory only",
-        filePath_.c_str(), why.c_str());
-    if (!tryOpen(":memory:", why, corrupt)) {
-        engine::log("Ranking: even an in-memory board failed (%s); nothing is ranked", why.c_str());
-    }
+    const LocalDatabase opened = openLocalDatabase(
+        filePath_, kSchema, [this](sqlite3* db) { return prepareStatements(db); },
+        {"board", "scores of this session are kept in memory only", "nothing is ranked"});
+    db_ = opened.db;
+    persistent_ = opened.persistent;
 }
 
 RankingBoard::~RankingBoard() { closeDb(); }
 
 // ---- Opening ------------------------------------------------------------------------------
 
-bool RankingBoard::tryOpen(const std::string& path, std::string& why, bool& corrupt) {
-    corrupt = false;
-    // A damaged page would otherwise open as if healthy and fail every later submit.
-    if (path != ":memory:" && exists(path) && !engine::checkDatabaseFile(path, why, corrupt)) {
-        return false;
-    }
-    int rc =
-        sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    auto fail = [&] {
-        why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-        corrupt = engine::isCorruptDatabaseCode(rc);
-        closeDb();
-        return false;
-    };
-    if (rc != SQLITE_OK) return fail();
-    sqlite3_busy_timeout(db_, 2000);
-    // The schema check also reads the file's header: a file that is not a database
-    // fails here rather than at the first score.
-    rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr,
-                      nullptr);
-    if (rc == SQLITE_OK) rc = sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return fail();
-
+bool RankingBoard::prepareStatements(sqlite3* db) {
     const std::pair<sqlite3_stmt**, const char*> statements[] = {
         {&upsert_,
          "INSERT INTO scores(board, name, score, achieved) "
@@ -136,27 +86,29 @@ bool RankingBoard::tryOpen(const std::string& path, std::string& why, bool& corr
         {&getPlayer_, "SELECT name FROM player WHERE id = 1"},
     };
     for (const auto& [stmt, sql] : statements) {
-        rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr);
-        if (rc != SQLITE_OK) {
-            fail();
-            corrupt = true;  // tables of another layout: not a board of ours
+        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr) !=
+            SQLITE_OK) {
+            // Tables of another layout: not a board of ours.
+            finalizeStatements();
             return false;
         }
     }
     return true;
 }
 
-void RankingBoard::closeDb() {
+void RankingBoard::finalizeStatements() {
     for (sqlite3_stmt** stmt :
          {&upsert_, &top_, &best_, &higher_, &count_, &setPlayer_, &getPlayer_}) {
         sqlite3_finalize(*stmt);
         *stmt = nullptr;
     }
+}
+
+void RankingBoard::closeDb() {
+    finalizeStatements();
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
 }
-
-std::string RankingBoard::moveAside() const { return engine::moveDatabaseAside(filePath_); }
 
 // ---- Names --------------------------------------------------------------------------------
 

@@ -79,11 +79,10 @@ public:
     std::string playerName() const;
 
 private:
-    // On failure why says what, and corrupt whether the file itself is unusable.
-    bool tryOpen(const std::string& path, std::string& why, bool& corrupt);
+    // False (nothing left prepared) when the tables are not a board's.
+    bool prepareStatements(sqlite3* db);
+    void finalizeStatements();
     void closeDb();
-    // Renames the file (and its WAL companions) to a free .corrupt-N name; "" on failure.
-    std::string moveAside() const;
 
     std::string filePath_;
     bool persistent_ = false;

@@ -1,13 +1,13 @@
 #include "RankingOutbox.h"
 
+#include "LocalDatabase.h"
+
 #include <engine/base/Log.h>
-#include <engine/platform/DatabaseFile.h>
 
 #include <sqlite3.h>
 
 #include <cerrno>
 #include <cstdint>
-#include <filesystem>
 #include <random>
 #include <sys/random.h>
 #include <utility>
@@ -52,11 +52,6 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
-bool exists(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::exists(path, ec);
-}
-
 // 16 bytes from the kernel's generator; std::random_device should it be unavailable.
 void randomBytes(unsigned char (&bytes)[16]) {
     std::size_t got = 0;
@@ -76,66 +71,19 @@ void randomBytes(unsigned char (&bytes)[16]) {
 }  // namespace
 
 RankingOutbox::RankingOutbox(std::string filePath) : filePath_(std::move(filePath)) {
-    std::string why;
-    bool corrupt = false;
-    if (tryOpen(filePath_, why, corrupt)) {
-        persistent_ = filePath_ != ":memory:";
-        return;
-    }
-    if (corrupt) {
-        const std::string aside = engine::moveDatabaseAside(filePath_);
-        if (!aside.empty()) {
-            engine::log(
-                "Ranking: outbox '%s' was unusable (%s); moved it to '%s' and started a fresh "
-                "outbox",
-                filePath_.c_str(), why.c_str(), aside.c_str());
-            if (tryOpen(filePath_, why, corrupt)) {
-                persistent_ = true;
-                return;
-            }
-        } else {
-            why += "; it could not be moved aside";
-        }
-    }
-    engine::log(
-        "Ranking: cannot open outbox '%s' (%s); scores waiting to be sent are kept in memory "
-        "only",
-        filePath_.c_str(), why.c_str());
-    if (!tryOpen(":memory:", why, corrupt)) {
-        engine::log("Ranking: even an in-memory outbox failed (%s); nothing is sent", why.c_str());
-    }
+    // A table of the same name but another layout is not an outbox of ours.
+    const auto isOutbox = [](sqlite3* db) {
+        return static_cast<bool>(
+            Statement(db, "SELECT seq, id, service, board, score, name FROM outbox LIMIT 0"));
+    };
+    const LocalDatabase opened = openLocalDatabase(
+        filePath_, kSchema, isOutbox,
+        {"outbox", "scores waiting to be sent are kept in memory only", "nothing is sent"});
+    db_ = opened.db;
+    persistent_ = opened.persistent;
 }
 
 RankingOutbox::~RankingOutbox() { closeDb(); }
-
-bool RankingOutbox::tryOpen(const std::string& path, std::string& why, bool& corrupt) {
-    corrupt = false;
-    if (path != ":memory:" && exists(path) && !engine::checkDatabaseFile(path, why, corrupt)) {
-        return false;
-    }
-    int rc =
-        sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    auto fail = [&] {
-        why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-        corrupt = engine::isCorruptDatabaseCode(rc);
-        closeDb();
-        return false;
-    };
-    if (rc != SQLITE_OK) return fail();
-    sqlite3_busy_timeout(db_, 2000);
-    rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr,
-                      nullptr);
-    if (rc == SQLITE_OK) rc = sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return fail();
-    // A table of the same name but another layout: not an outbox of ours.
-    Statement probe(db_, "SELECT seq, id, service, board, score, name FROM outbox LIMIT 0");
-    if (!probe) {
-        fail();
-        corrupt = true;
-        return false;
-    }
-    return true;
-}
 
 void RankingOutbox::closeDb() {
     if (db_) sqlite3_close_v2(db_);

@@ -58,7 +58,6 @@ public:
     static std::string newId();
 
 private:
-    bool tryOpen(const std::string& path, std::string& why, bool& corrupt);
     void closeDb();
 
     std::string filePath_;
