@@ -36,7 +36,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using rankd::testing::Player;
 using rankd::testing::RankdProcess;
+using rankd::testing::signUp;
+using rankd::testing::uuid;
 
 struct Options {
     double seconds = 5;
@@ -59,34 +62,6 @@ double percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
     const auto index = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
     return values[std::min(index, values.size() - 1)];
-}
-
-std::string uuid(std::mt19937_64& random) {
-    char text[37];
-    const std::uint64_t a = random();
-    const std::uint64_t b = random();
-    std::snprintf(text, sizeof text, "%08x-%04x-%04x-%04x-%012llx", static_cast<unsigned>(a >> 32),
-                  static_cast<unsigned>((a >> 16) & 0xffff), static_cast<unsigned>(a & 0xffff),
-                  static_cast<unsigned>(b >> 48),
-                  static_cast<unsigned long long>(b & 0xffffffffffffULL));
-    return text;
-}
-
-struct Player {
-    std::int64_t id = 0;
-    std::string token;
-};
-
-Player signUp(int port, const std::string& name) {
-    httplib::Client client("127.0.0.1", port);
-    const auto answer =
-        client.Post("/v1/players", "{\"name\": \"" + name + "\"}", "application/json");
-    if (!answer || answer->status != 201) {
-        throw std::runtime_error("sign-up failed: " + (answer ? answer->body : "no answer"));
-    }
-    rapidjson::Document json;
-    json.Parse(answer->body.c_str());
-    return {json["player"].GetInt64(), json["token"].GetString()};
 }
 
 // ---------------------------------------------------------------------------

@@ -10,6 +10,8 @@
 //
 // The connection URI may carry a password: it never goes into a message, and the
 // server's own messages are scrubbed of it too.
+#include "RankOrder.h"
+
 #include <rankd/Store.h>
 
 #include <pqxx/pqxx>
@@ -176,14 +178,7 @@ public:
         return Lease(*this).run([&](pqxx::connection& c) {
             pqxx::nontransaction w(c);
             for (const auto& row : w.exec_prepared("top", board, limit)) {
-                TopEntry e;
-                e.score = row[0].as<std::int64_t>();
-                e.name = row[1].as<std::string>();
-                // Equal bests share the rank of the first of them.
-                e.rank = !entries.empty() && entries.back().score == e.score
-                             ? entries.back().rank
-                             : static_cast<std::int64_t>(entries.size()) + 1;
-                entries.push_back(std::move(e));
+                appendInRankOrder(entries, row[1].as<std::string>(), row[0].as<std::int64_t>());
             }
             return entries;
         });

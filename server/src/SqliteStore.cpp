@@ -8,6 +8,8 @@
 // a connection of their own from a small pool and, thanks to WAL, never wait
 // for the writer. The busy timeout only matters when another process holds
 // the file.
+#include "RankOrder.h"
+
 #include <rankd/Store.h>
 
 #include <sqlite3.h>
@@ -332,16 +334,7 @@ public:
             "SELECT s.best, p.name FROM scores s JOIN players p ON p.id = s.player "
             "WHERE s.board = ? ORDER BY s.best DESC, s.reached_seq LIMIT ?");
         s.bind(1, board).bind(2, limit);
-        while (s.row()) {
-            TopEntry e;
-            e.score = s.integer(0);
-            e.name = s.text(1);
-            // Equal bests share the rank of the first of them.
-            e.rank = !entries.empty() && entries.back().score == e.score
-                         ? entries.back().rank
-                         : static_cast<std::int64_t>(entries.size()) + 1;
-            entries.push_back(std::move(e));
-        }
+        while (s.row()) appendInRankOrder(entries, s.text(1), s.integer(0));
         return entries;
     }
 

@@ -1,14 +1,19 @@
 // bellory-rankd as a child process on 127.0.0.1, for the checks that need the real
-// executable: the kill -9 check and the load bench. Header-only, so the bench can
-// use it too.
+// executable: the kill -9 check and the load bench, with the client calls both make.
+// Header-only, so the bench can use it too.
 #pragma once
+
+#include <httplib.h>
+#include <rapidjson/document.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -106,5 +111,35 @@ private:
     pid_t pid_ = -1;
     int port_ = -1;
 };
+
+// A random id in the canonical 8-4-4-4-12 form.
+inline std::string uuid(std::mt19937_64& random) {
+    char text[37];
+    const std::uint64_t a = random();
+    const std::uint64_t b = random();
+    std::snprintf(text, sizeof text, "%08x-%04x-%04x-%04x-%012llx", static_cast<unsigned>(a >> 32),
+                  static_cast<unsigned>((a >> 16) & 0xffff), static_cast<unsigned>(a & 0xffff),
+                  static_cast<unsigned>(b >> 48),
+                  static_cast<unsigned long long>(b & 0xffffffffffffULL));
+    return text;
+}
+
+struct Player {
+    std::int64_t id = 0;
+    std::string token;
+};
+
+// A new player on the service at port; throws std::runtime_error when refused.
+inline Player signUp(int port, const std::string& name) {
+    httplib::Client client("127.0.0.1", port);
+    const auto answer =
+        client.Post("/v1/players", "{\"name\": \"" + name + "\"}", "application/json");
+    if (!answer || answer->status != 201) {
+        throw std::runtime_error("sign-up failed: " + (answer ? answer->body : "no answer"));
+    }
+    rapidjson::Document json;
+    json.Parse(answer->body.c_str());
+    return {json["player"].GetInt64(), json["token"].GetString()};
+}
 
 }  // namespace rankd::testing
